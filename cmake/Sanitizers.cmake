@@ -1,0 +1,8 @@
+# AddressSanitizer + UndefinedBehaviorSanitizer build. Every UBSan finding is
+# fatal so that a test that triggers one fails.
+if(BRUNSVOLL_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined
+           -fno-omit-frame-pointer)
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()

@@ -1,0 +1,76 @@
+#include "app/application.h"
+
+#include <exception>
+
+#include "app/numtext.h"
+
+namespace brunsvoll {
+
+Application::Application(Dialogs& dialogs, FileLayer& files, Observer* observer)
+    : dialogs_(dialogs), files_(files), observer_(observer) {}
+
+void Application::Run(const void* key, std::function<void()> handler) {
+  if (busy_) {
+    for (const auto& waiting : waiting_)
+      if (waiting.first == key) return;
+    waiting_.emplace_back(key, std::move(handler));
+    return;
+  }
+  RunOne(handler);
+  while (!waiting_.empty() && !terminated_) {
+    auto next = std::move(waiting_.front().second);
+    waiting_.pop_front();
+    RunOne(next);
+  }
+  waiting_.clear();
+}
+
+void Application::RunOne(const std::function<void()>& handler) {
+  busy_ = true;
+  std::optional<std::string> error;
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  // The error box belongs to the handler's run: ticks that fall due while it
+  // is open wait as well.
+  if (error) ErrorBox(kTitle, ErrorBoxText(*error));
+  Flush();
+  busy_ = false;
+}
+
+void Application::AddFlush(std::function<void()> flush) {
+  flushes_.push_back(std::move(flush));
+}
+
+void Application::Flush() {
+  for (const auto& flush : flushes_) flush();
+}
+
+void Application::Terminate() {
+  terminated_ = true;
+  if (quit_) quit_();
+}
+
+void Application::MessageBox(const std::string& caption, const std::string& text) {
+  Flush();
+  dialogs_.MessageBox(caption, text);
+}
+
+bool Application::Confirm(const std::string& caption, const std::string& text) {
+  Flush();
+  return dialogs_.Confirm(caption, text);
+}
+
+std::optional<std::string> Application::OpenFile(const OpenFileRequest& request) {
+  Flush();
+  return dialogs_.OpenFile(request);
+}
+
+void Application::ErrorBox(const std::string& caption, const std::string& text) {
+  Flush();
+  dialogs_.ErrorBox(caption, text);
+}
+
+}  // namespace brunsvoll

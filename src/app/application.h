@@ -1,0 +1,75 @@
+// The application object: the one place where handlers run, where an error
+// that escapes a handler becomes the standard error box, and through which
+// every dialog is shown. It is plain C++; the windows bind their controls'
+// signals to Run().
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/filelayer.h"
+
+namespace brunsvoll {
+
+// Sees what the handlers show: each line appended to the log and each message
+// put in the status line, the moment it happens. The batch driver prints them.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void LogLine(std::string_view line) = 0;
+  virtual void Status(std::string_view text) = 0;
+};
+
+class Application final : public Dialogs {
+ public:
+  // The title shown as the standard error box's caption, whichever executable
+  // runs the windows.
+  static constexpr const char* kTitle = "brunsvoll";
+
+  Application(Dialogs& dialogs, FileLayer& files, Observer* observer = nullptr);
+
+  // Runs a handler to completion. Handlers never overlap: one that is started
+  // while another runs (a timer tick during a modal dialog, say) waits until
+  // the running one has returned; a handler already waiting is not queued
+  // twice. An exception that leaves the handler ends it there and is shown in
+  // the standard error box; what the handler did before it stays done.
+  void Run(const void* key, std::function<void()> handler);
+  bool Busy() const { return busy_; }
+
+  // Called before every dialog and after every handler: the log pushes the
+  // lines a handler appended into its widget at these points.
+  void AddFlush(std::function<void()> flush);
+  void Flush();
+
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
+
+  FileLayer& files() { return files_; }
+  Observer* observer() { return observer_; }
+
+  // Dialogs, each shown after a flush of the log.
+  void MessageBox(const std::string& caption, const std::string& text) override;
+  bool Confirm(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
+  void ErrorBox(const std::string& caption, const std::string& text) override;
+
+ private:
+  void RunOne(const std::function<void()>& handler);
+
+  Dialogs& dialogs_;
+  FileLayer& files_;
+  Observer* observer_;
+  bool busy_ = false;
+  bool terminated_ = false;
+  std::deque<std::pair<const void*, std::function<void()>>> waiting_;
+  std::vector<std::function<void()>> flushes_;
+  std::function<void()> quit_;
+};
+
+}  // namespace brunsvoll

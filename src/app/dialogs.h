@@ -1,0 +1,39 @@
+// Every modal dialog of the program goes through this one interface. The
+// desktop program shows Qt dialogs; the batch driver answers from its script;
+// tests answer from a queue. Nothing else in the program opens a dialog.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brunsvoll {
+
+struct FileFilter {
+  std::string description;  // "asm files (*.asm)"
+  std::string pattern;      // "*.asm"
+};
+
+struct OpenFileRequest {
+  std::vector<FileFilter> filters;  // the first is selected when the dialog opens
+  std::string initial_folder;       // used when it exists, else the working directory
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // A plain message box owned by the main window: caption, text, one OK
+  // button, no icon. Returns when it is closed.
+  virtual void MessageBox(const std::string& caption, const std::string& text) = 0;
+  // A Yes/No question. True only for Yes; closing the dialog counts as No.
+  virtual bool Confirm(const std::string& caption, const std::string& text) = 0;
+  // The file-open dialog. The absolute path of the chosen file, or nothing
+  // when the user cancels.
+  virtual std::optional<std::string> OpenFile(const OpenFileRequest& request) = 0;
+  // The standard error box: the application's title as caption, an error
+  // icon, OK, and the error's text (full stop rule already applied).
+  virtual void ErrorBox(const std::string& caption, const std::string& text) = 0;
+};
+
+}  // namespace brunsvoll

@@ -1,0 +1,3 @@
+#include "app/forms.h"
+
+TForm1* Form1 = nullptr;

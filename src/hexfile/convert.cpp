@@ -1,0 +1,55 @@
+#include "hexfile/convert.h"
+
+#include <limits>
+
+namespace brunsvoll {
+
+std::size_t PairHexDigits(std::string_view kept, std::span<std::uint8_t> out) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 1 < kept.size() && n < out.size(); i += 2) {
+    const int hi = HexValue(kept[i]);
+    const int lo = HexValue(kept[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    out[n++] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return n;
+}
+
+ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
+                           const std::string& binary_path, ConversionVars& vars,
+                           std::array<std::uint8_t, kTxBufSize>& tx_buf,
+                           std::int32_t& tx_len) {
+  if (!files.FileExists(script_path)) return {ConvertOutcome::kNoScript};
+  vars.asm_file = files.OpenRead(script_path);
+  if (!vars.asm_file) return {ConvertOutcome::kOpenFailed};
+  vars.bin_file = files.CreateAnew(binary_path);
+  if (!vars.bin_file) {
+    vars.asm_file.reset();
+    return {ConvertOutcome::kCreateFailed};
+  }
+
+  // Only the characters that can reach the image are held; the rest of a
+  // long script is read and counted.
+  constexpr std::size_t kMaxHeld = 2 * kTxBufSize;
+  std::string kept;
+  kept.reserve(kMaxHeld);
+  vars.hex_count = 0;
+  while ((vars.rd_result = vars.asm_file->ReadByte(vars.rd_char)) >= 1) {
+    if (IsScriptSeparator(vars.rd_char)) continue;
+    if (kept.size() < kMaxHeld) kept += static_cast<char>(vars.rd_char);
+    if (vars.hex_count < std::numeric_limits<std::int32_t>::max()) ++vars.hex_count;
+  }
+
+  ConvertResult result{ConvertOutcome::kNothingKept};
+  if (vars.hex_count > 0) {
+    vars.conv_len = static_cast<std::int32_t>(PairHexDigits(kept, tx_buf));
+    tx_len = vars.conv_len;
+    const auto count = static_cast<std::size_t>(vars.conv_len);
+    result = {ConvertOutcome::kConverted, vars.bin_file->Write(tx_buf.data(), count) == count};
+  }
+  vars.asm_file.reset();
+  vars.bin_file.reset();
+  return result;
+}
+
+}  // namespace brunsvoll

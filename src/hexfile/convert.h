@@ -1,0 +1,65 @@
+// The hex-text script format and "Convert to bin".
+//
+// A script is read from its first byte to its last. Line feed, carriage return
+// and space are dropped wherever they stand; every other byte is kept. The
+// kept characters form one digit string, cut into pairs from its start, each
+// pair one byte (first digit high nibble). The image ends at the end of the
+// string (an odd last digit is dropped) or just before the first pair that
+// holds a character other than a hex digit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/filelayer.h"
+#include "app/workspace.h"
+
+namespace brunsvoll {
+
+inline constexpr char kNoScriptText[] = "File does not exist\n\rPlease check file name";
+inline constexpr char kFileOpenErrorText[] = "FileOpen error";
+inline constexpr char kFileCreateErrorText[] = "FileCreate error";
+inline constexpr char kFileWriteErrorText[] = "FileWrite error";
+inline constexpr char kErrorCaption[] = "Error";
+
+constexpr bool IsScriptSeparator(std::uint8_t c) { return c == 10 || c == 13 || c == 32; }
+
+// The value of a hex digit, or -1.
+constexpr int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Pairs kept characters into bytes from out[0]; stops before a pair with a
+// non-hex character, at an odd last digit, or when `out` is full. Returns the
+// number of bytes written; bytes of `out` beyond them are untouched.
+std::size_t PairHexDigits(std::string_view kept, std::span<std::uint8_t> out);
+
+enum class ConvertOutcome {
+  kNoScript,      // the script does not exist or is a folder
+  kOpenFailed,    // the script could not be opened (not a regular file, locked, ...)
+  kCreateFailed,  // the binary file could not be created
+  kNothingKept,   // no characters kept: no image, the binary file is left empty
+  kConverted,     // conv_len bytes converted
+};
+
+struct ConvertResult {
+  ConvertOutcome outcome;
+  bool written = true;  // false when writing the binary file failed or was short
+};
+
+// Converts the script into tx_buf and writes the image to the binary file.
+// Scripts beyond the 8192-byte image stop there: conversion ends when tx_buf
+// is full. tx_len is set to the bytes actually converted, so that "Send"
+// never transmits bytes the status line did not count.
+ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
+                           const std::string& binary_path, ConversionVars& vars,
+                           std::array<std::uint8_t, kTxBufSize>& tx_buf,
+                           std::int32_t& tx_len);
+
+}  // namespace brunsvoll

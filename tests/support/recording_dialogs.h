@@ -1,0 +1,57 @@
+// Dialogs for tests: each call is recorded; questions and file dialogs take
+// queued answers (none left: No, and cancelled).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+
+namespace brunsvoll::testing {
+
+struct DialogCall {
+  std::string kind;  // "message", "confirm", "open", "error"
+  std::string caption;
+  std::string text;
+  bool operator==(const DialogCall&) const = default;
+};
+
+class RecordingDialogs final : public Dialogs {
+ public:
+  std::vector<DialogCall> calls;
+  std::deque<bool> answers;
+  std::deque<std::optional<std::string>> choices;
+  std::vector<OpenFileRequest> requests;
+  // Runs while a dialog is "open", for tests of what happens meanwhile.
+  std::function<void()> while_open;
+
+  void MessageBox(const std::string& caption, const std::string& text) override {
+    calls.push_back({"message", caption, text});
+    if (while_open) while_open();
+  }
+  bool Confirm(const std::string& caption, const std::string& text) override {
+    calls.push_back({"confirm", caption, text});
+    if (while_open) while_open();
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+  }
+  std::optional<std::string> OpenFile(const OpenFileRequest& request) override {
+    calls.push_back({"open", "", ""});
+    requests.push_back(request);
+    if (choices.empty()) return std::nullopt;
+    auto choice = choices.front();
+    choices.pop_front();
+    return choice;
+  }
+  void ErrorBox(const std::string& caption, const std::string& text) override {
+    calls.push_back({"error", caption, text});
+    if (while_open) while_open();
+  }
+};
+
+}  // namespace brunsvoll::testing
