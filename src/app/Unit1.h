@@ -1,0 +1,162 @@
+// The main window `Form1` (class TForm1): every control of the workbench,
+// the menu, the acquisition timer, and the handlers. Each handler reads its
+// controls, calls a Qt-free core function and shows the result; the handlers
+// of each subsystem live in a source file of their own (Unit1_*.cpp).
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/forms.h"
+#include "app/memolog.h"
+#include "fft/bits.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace brunsvoll {
+class Application;
+}
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(brunsvoll::Application& app, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // File and port controls.
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QLabel* Label2;
+  QLineEdit* Edit3;
+  QPushButton* Button8;
+  QPushButton* Button9;
+  QPushButton* Button10;
+  QLabel* Label3;
+  QLineEdit* Edit4;
+  QPushButton* Button4;
+  // Reception and acquisition.
+  QPushButton* Button5;
+  QPushButton* Button6;
+  QPushButton* Button7;
+  QTimer* Timer1;
+  // Log, status line and window actions.
+  QPlainTextEdit* Memo1;
+  QLineEdit* Edit2;
+  QPushButton* Button12;
+  QPushButton* Button18;
+  QPushButton* Button19;
+  // Twiddles, butterfly, 8-point.
+  QPushButton* Button11;
+  QLineEdit* Edit5;
+  QLineEdit* Edit6;
+  QLineEdit* Edit7;
+  QLineEdit* Edit8;
+  QLineEdit* Edit9;
+  QLineEdit* Edit10;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QLabel* Label9;
+  QPushButton* Button13;
+  QPushButton* Button17;
+  // The 128-point workbench.
+  QLabel* Label10;
+  QLineEdit* Edit11;
+  QGroupBox* GroupBox1;
+  QRadioButton* RadioButton8;
+  QRadioButton* RadioButton9;
+  QGroupBox* RadioGroup1;
+  std::array<QRadioButton*, 8> RadioButton{};  // RadioButton[1..7]: "Stage1".."Stage7"
+  QPushButton* Button16;
+  QPushButton* Button15;
+  QPushButton* Button14;
+  QLabel* Label11;
+  QLabel* Label12;
+  QLabel* Image1;
+  // Menu.
+  QMenu* File1;
+  QAction* Open1;
+  QAction* Save1;
+  QAction* Exit1;
+  QMenu* Properties1;
+  QAction* Portsettings1;
+
+  // CheckBox1 .. CheckBox132 by number.
+  QCheckBox* CheckBox(int number) const { return check_boxes_.at(static_cast<std::size_t>(number)); }
+  // The harmonic check boxes, k = 1..64.
+  QCheckBox* SineBox(int k) const;
+  QCheckBox* CosineBox(int k) const;
+  static int SineBoxNumber(int k);
+  static int CosineBoxNumber(int k);
+
+  // The log and the status line.
+  brunsvoll::MemoLog& Log() { return *log_; }
+  void SetStatus(std::string_view text);
+  brunsvoll::Application& App() { return app_; }
+
+  // Bit-string helpers: no state; the graph window calls HexDigitToBits
+  // through Form1.
+  void HexDigitToBits(char digit, std::string& bits) const { brunsvoll::HexDigitToBits(digit, bits); }
+  char BitsToHexDigit(std::string_view bits) const { return brunsvoll::BitsToHexDigit(bits); }
+  void HexWordToField18(std::string_view word, std::string& field) const {
+    brunsvoll::HexWordToField18(word, field);
+  }
+
+  // Handlers. `Sender` is the control (or the timer) that ran them.
+  void Button1Click(QObject* Sender);   // Open (script)
+  void Button2Click(QObject* Sender);   // Convert to bin
+  void Button3Click(QObject* Sender);   // Send
+  void Button4Click(QObject* Sender);   // Connect
+  void Button5Click(QObject* Sender);   // Receive, and every tick of Timer1
+  void Button6Click(QObject* Sender);   // Start Acq
+  void Button7Click(QObject* Sender);   // Stop Acq
+  void Button8Click(QObject* Sender);   // Open (binary)
+  void Button9Click(QObject* Sender);   // Send binary
+  void Button11Click(QObject* Sender);  // Calculate Twiddles
+  void Button12Click(QObject* Sender);  // Clear lines
+  void Button13Click(QObject* Sender);  // Calculate butterfly
+  void Button14Click(QObject* Sender);  // Generate sinX/cosX combination
+  void Button15Click(QObject* Sender);  // Calculate FFT/IFFT/Input for IFFT
+  void Button16Click(QObject* Sender);  // Generate input for FFT/IFFT
+  void Button17Click(QObject* Sender);  // Calculate 8-point FFT
+  void Button18Click(QObject* Sender);  // Graphical view
+  void Button19Click(QObject* Sender);  // Test
+  void Exit1Click(QObject* Sender);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls(QWidget* client);
+  void BuildHarmonicBoxes(QWidget* client);
+  void BuildMenu();
+  void BindHandlers();
+  // Shows the plain "Error" message box owned by this window.
+  void ErrorMessage(const std::string& text);
+  // The file dialog of both "Open" buttons: the chosen absolute path goes
+  // into `edit`, and the working directory becomes the file's folder.
+  void ChooseFileInto(QLineEdit* edit);
+
+  brunsvoll::Application& app_;
+  std::array<QCheckBox*, 133> check_boxes_{};
+  std::unique_ptr<brunsvoll::MemoLog> log_;
+};

@@ -1,0 +1,20 @@
+// The Brunsvoll workbench.
+#include <QApplication>
+
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/filelayer.h"
+#include "app/qtdialogs.h"
+#include "app/startup.h"
+
+int main(int argc, char** argv) {
+  QApplication::setApplicationName(QString::fromLatin1(brunsvoll::Application::kTitle));
+  QApplication qapp(argc, argv);
+  brunsvoll::QtDialogs dialogs;
+  brunsvoll::Application app(dialogs, brunsvoll::PosixFiles());
+  app.SetQuit([] { QCoreApplication::quit(); });
+  brunsvoll::StartUp(app);
+  const int status = app.Terminated() ? 0 : QApplication::exec();
+  delete Form1;
+  return status;
+}

@@ -1,0 +1,49 @@
+#include "app/qtdialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "app/Unit1.h"
+
+namespace brunsvoll {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+            QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, Q(caption), Q(text), buttons, Form1);
+  return box.exec();
+}
+
+}  // namespace
+
+void QtDialogs::MessageBox(const std::string& caption, const std::string& text) {
+  ShowBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+}
+
+bool QtDialogs::Confirm(const std::string& caption, const std::string& text) {
+  return ShowBox(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+void QtDialogs::ErrorBox(const std::string& caption, const std::string& text) {
+  ShowBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+}
+
+std::optional<std::string> QtDialogs::OpenFile(const OpenFileRequest& request) {
+  QFileDialog dialog(Form1);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  QStringList filters;
+  for (const auto& filter : request.filters) filters << Q(filter.description);
+  dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
+  const QString initial = Q(request.initial_folder);
+  dialog.setDirectory(QFileInfo(initial).isDir() ? initial : QDir::currentPath());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdString();
+}
+
+}  // namespace brunsvoll

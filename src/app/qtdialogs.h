@@ -1,0 +1,16 @@
+// The dialogs of the desktop program, as Qt dialogs owned by the main window.
+#pragma once
+
+#include "app/dialogs.h"
+
+namespace brunsvoll {
+
+class QtDialogs final : public Dialogs {
+ public:
+  void MessageBox(const std::string& caption, const std::string& text) override;
+  bool Confirm(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
+  void ErrorBox(const std::string& caption, const std::string& text) override;
+};
+
+}  // namespace brunsvoll

@@ -1,0 +1,40 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/numtext.h"
+#include "graph/Unit2.h"
+
+namespace brunsvoll {
+
+QFont WorkbenchFont() {
+  static const QFont font = [] {
+    const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    QFont f;
+    const int id = QFile::exists(file) ? QFontDatabase::addApplicationFont(file) : -1;
+    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    if (!families.isEmpty()) {
+      f = QFont(families.first());
+    } else {
+      f = QFont(QStringLiteral("Sans Serif"));
+      f.setStyleHint(QFont::SansSerif);
+    }
+    f.setPixelSize(11);
+    return f;
+  }();
+  return font;
+}
+
+void StartUp(Application& app) {
+  SetDecimalSeparator(DecimalSeparatorFromEnvironment());
+  QApplication::setFont(WorkbenchFont());
+  Form1 = new TForm1(app);
+  Form2 = new TForm2(app, Form1);
+  Form1->show();
+}
+
+}  // namespace brunsvoll

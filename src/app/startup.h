@@ -1,0 +1,19 @@
+// Start-up shared by the desktop program and the batch driver.
+#pragma once
+
+#include <QFont>
+
+namespace brunsvoll {
+
+class Application;
+
+// Tahoma at 11 pixels: the Tahoma-compatible font that Debian's fonts-wine
+// installs, loaded as an application font, else a sans font of that size.
+QFont WorkbenchFont();
+
+// With the QApplication in place: reads the user's decimal separator, sets the
+// application's font, creates the main window `Form1` and the hidden graph
+// window `Form2`, and shows the main window.
+void StartUp(Application& app);
+
+}  // namespace brunsvoll

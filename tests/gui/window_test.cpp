@@ -1,0 +1,166 @@
+// The main window's own actions, the file dialogs and "Convert to bin".
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/workspace.h"
+#include "graph/Unit2.h"
+#include "tempdir.h"
+#include "workbench.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+using Window = Workbench;
+
+TEST_F(Window, ExitAsksAndQuitsOnlyOnYes) {
+  form().Timer1->start();
+  dialogs.answers = {false};
+  form().Exit1->trigger();
+  EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"confirm", "Confirm", "Sure to quit?"}}));
+  EXPECT_FALSE(app->Terminated());
+  EXPECT_TRUE(form().Timer1->isActive()) << "a running acquisition keeps running";
+
+  dialogs.answers = {true};
+  form().Exit1->trigger();
+  EXPECT_TRUE(app->Terminated());
+}
+
+TEST_F(Window, TheCloseBoxEndsTheProgramWithoutAQuestion) {
+  form().close();
+  EXPECT_TRUE(app->Terminated());
+  EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(Window, EveryGraphicalViewPressOpensOneMoreWindow) {
+  TForm2* hidden = Form2;
+  for (int i = 0; i < 3; ++i) Press(form().Button18);
+  const auto windows = form().findChildren<TForm2*>();
+  ASSERT_EQ(windows.size(), 4);
+  int shown = 0;
+  for (TForm2* w : windows) {
+    shown += w->isVisible();
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->parentWidget(), &form()) << "owned by the main window";
+    EXPECT_FALSE(w->isModal());
+  }
+  EXPECT_EQ(shown, 3);
+  EXPECT_FALSE(hidden->isVisible());
+  EXPECT_NE(Form2, hidden);
+  EXPECT_TRUE(Form2->isVisible());
+  // Closing one leaves the others and the main window.
+  Form2->close();
+  EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](TForm2* w) { return w->isVisible(); }), 2);
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_FALSE(app->Terminated());
+}
+
+TEST_F(Window, ControlsThatDoNothing) {
+  const std::string status = form().Edit2->text().toStdString();
+  Press(form().Button10);
+  for (QAction* item : {form().Open1, form().Save1, form().Portsettings1}) item->trigger();
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(form().Log().Count(), 1);
+  EXPECT_TRUE(observer.statuses.empty());
+}
+
+TEST_F(Window, OpenPutsTheChosenPathInTheEditAndMovesTheWorkingDirectory) {
+  TempDir dir;
+  const std::string script = dir.Write("t.asm", "12");
+  const std::string start = PosixFiles().CurrentDirectory();
+  dialogs.choices = {script, std::nullopt, dir / "t.bin"};
+  Press(form().Button1);
+  EXPECT_EQ(form().Edit1->text().toStdString(), script);
+  EXPECT_EQ(PosixFiles().CurrentDirectory(), dir.path());
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  const OpenFileRequest& request = dialogs.requests[0];
+  ASSERT_EQ(request.filters.size(), 2u);
+  EXPECT_EQ(request.filters[0].description, "asm files (*.asm)");
+  EXPECT_EQ(request.filters[0].pattern, "*.asm");
+  EXPECT_EQ(request.filters[1].description, "bin files (*.bin)");
+  EXPECT_EQ(request.filters[1].pattern, "*.bin");
+  EXPECT_EQ(request.initial_folder, "D:\\temp\\quandor\\MIPS\\src");
+
+  Press(form().Button8);  // cancelled: nothing changes
+  EXPECT_EQ(form().Edit3->text().toStdString(), "D:\\temp\\quandor\\MIPS\\src\\test01.bin");
+  Press(form().Button8);
+  EXPECT_EQ(form().Edit3->text().toStdString(), dir / "t.bin");
+  ASSERT_EQ(chdir(start.c_str()), 0);
+}
+
+TEST_F(Window, ConvertToBinReportsInTheStatusLineAndMessageBoxes) {
+  TempDir dir;
+  form().Edit1->setText(QString::fromStdString(dir.Write("s.asm", "12 34\n56")));
+  form().Edit3->setText(QString::fromStdString(dir / "s.bin"));
+  Press(form().Button2);
+  EXPECT_EQ(form().Edit2->text().toStdString(), "3 bytes converted to binary");
+  EXPECT_EQ(observer.statuses, std::vector<std::string>{"3 bytes converted to binary"});
+  EXPECT_EQ(tx_len, 3);
+  EXPECT_EQ(tx_buf[2], 0x56);
+  EXPECT_EQ(ReadFile(dir / "s.bin"), "\x12\x34\x56");
+  EXPECT_TRUE(dialogs.calls.empty());
+
+  const struct {
+    std::string script, binary, message;
+  } failures[] = {
+      {dir / "missing.asm", dir / "x.bin", "File does not exist\n\rPlease check file name"},
+      {"/dev/zero", dir / "x.bin", "FileOpen error"},
+      {dir / "s.asm", dir / "no folder/x.bin", "FileCreate error"},
+  };
+  for (const auto& f : failures) {
+    dialogs.calls.clear();
+    form().Edit1->setText(QString::fromStdString(f.script));
+    form().Edit3->setText(QString::fromStdString(f.binary));
+    Press(form().Button2);
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", f.message}}));
+  }
+  EXPECT_EQ(observer.statuses.size(), 1u) << "failures leave the status line";
+  EXPECT_EQ(tx_len, 3);
+}
+
+// A file layer whose binary files accept only the first bytes written.
+class ShortWrites final : public FileLayer {
+ public:
+  std::unique_ptr<File> CreateAnew(const std::string& path) override {
+    class Short final : public File {
+     public:
+      explicit Short(std::unique_ptr<File> f) : f_(std::move(f)) {}
+      int ReadByte(std::uint8_t& b) override { return f_->ReadByte(b); }
+      std::size_t Write(const void* data, std::size_t count) override {
+        return f_->Write(data, count > 1 ? 1 : count);
+      }
+     private:
+      std::unique_ptr<File> f_;
+    };
+    auto real = FileLayer::CreateAnew(path);
+    return real ? std::make_unique<Short>(std::move(real)) : nullptr;
+  }
+};
+
+class WindowWithShortWrites : public Workbench {
+ protected:
+  static ShortWrites& Layer() {
+    static ShortWrites layer;
+    return layer;
+  }
+  WindowWithShortWrites() : Workbench(Layer()) {}
+};
+
+TEST_F(WindowWithShortWrites, AShortWriteShowsFileWriteErrorAfterTheStatusLine) {
+  TempDir dir;
+  form().Edit1->setText(QString::fromStdString(dir.Write("s.asm", "1234")));
+  form().Edit3->setText(QString::fromStdString(dir / "s.bin"));
+  std::vector<std::string> order;
+  dialogs.while_open = [&] { order.push_back("box after: " + form().Edit2->text().toStdString()); };
+  Press(form().Button2);
+  EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", "FileWrite error"}}));
+  EXPECT_EQ(order, std::vector<std::string>{"box after: 2 bytes converted to binary"});
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing

@@ -1,0 +1,48 @@
+// The real windows on Qt's offscreen platform, for GUI tests: the main window
+// `Form1` and the hidden `Form2`, started as the program starts them, with
+// recording dialogs and an observer of log and status lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QPushButton>
+
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/filelayer.h"
+#include "recording_dialogs.h"
+
+namespace brunsvoll::testing {
+
+class RecordingObserver final : public Observer {
+ public:
+  std::vector<std::string> lines;
+  std::vector<std::string> statuses;
+  void LogLine(std::string_view line) override { lines.emplace_back(line); }
+  void Status(std::string_view text) override { statuses.emplace_back(text); }
+};
+
+class Workbench : public ::testing::Test {
+ protected:
+  Workbench() : Workbench(PosixFiles()) {}
+  explicit Workbench(FileLayer& files);
+  ~Workbench() override;
+
+  TForm1& form() { return *Form1; }
+  // Presses a button as a user would (through its signal and the handler
+  // binding).
+  void Press(QAbstractButton* button);
+  // The log's lines, as the widget holds them.
+  std::vector<std::string> LogLines();
+
+  RecordingDialogs dialogs;
+  RecordingObserver observer;
+  std::unique_ptr<Application> app;
+};
+
+}  // namespace brunsvoll::testing
