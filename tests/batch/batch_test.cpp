@@ -1,0 +1,143 @@
+// brunsvoll-batch as outside checks use it: a script on standard input, the
+// log on standard output, everything else on standard error.
+#include <gtest/gtest.h>
+
+#include "run_process.h"
+#include "tempdir.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+TEST(Batch, ConvertsAFileAndReportsOnBothStreams) {
+  TempDir dir;
+  dir.Write("s.asm", "12 34\n56");
+  const auto r = RunBatch(
+      "# convert a script\r\n"
+      "set Edit1 s.asm\r\n"
+      "set Edit3 s.bin\n"
+      "\n"
+      "press Button2\n"
+      "press Button2\n"
+      "print Edit2\n"
+      "print Memo1\n"
+      "press Button3\n"
+      "set Edit1 missing.asm\n"
+      "press Button2\n"
+      "print Button2\n"
+      "print Button3\n"
+      "print CheckBox1\n"
+      "check CheckBox1\n"
+      "print CheckBox1\n"
+      "print RadioButton7\n"
+      "check RadioButton1\n"
+      "print RadioButton7\n"
+      "print GroupBox1\n"
+      "print Exit1\n"
+      "print Timer1\n"
+      "print Form2\n"
+      "print Label4\n",
+      dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "status: 3 bytes converted to binary\n"
+            "status: 3 bytes converted to binary\n"
+            "print: Edit2=3 bytes converted to binary\n"
+            "print: Memo1=1\n"
+            "disabled: Button3\n"
+            "message: Error: File does not exist\\n\\rPlease check file name\n"
+            "print: Button2=enabled\n"
+            "print: Button3=disabled\n"
+            "print: CheckBox1=unchecked\n"
+            "print: CheckBox1=checked\n"
+            "print: RadioButton7=checked\n"
+            "print: RadioButton7=unchecked\n"
+            "print: GroupBox1=Conversion type\n"
+            "print: Exit1=Exit\n"
+            "print: Timer1=disabled\n"
+            "print: Form2=hidden\n"
+            "print: Label4= re1\n");
+  EXPECT_EQ(ReadFile(dir / "s.bin"), "\x12\x34\x56");
+}
+
+TEST(Batch, SetKeepsTrailingSpacesAndEmptiesWithoutText) {
+  TempDir dir;
+  const auto r = RunBatch("set Edit4 com 7  \nprint Edit4\nset Edit4\nprint Edit4\n", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "print: Edit4=com 7  \nprint: Edit4=\n");
+}
+
+TEST(Batch, ScriptErrorsStopWithStatusTwo) {
+  TempDir dir;
+  const struct {
+    std::string script;
+    std::string reason;
+  } cases[] = {
+      {"print Edit2\npress Button99\nprint Edit2\n", "batch: line 2: unknown control: Button99\n"},
+      {"frobnicate Edit2\n", "batch: line 1: unknown command: frobnicate\n"},
+      {"uncheck RadioButton8\n", "batch: line 1: uncheck does not fit a radio button: RadioButton8\n"},
+      {"set Button2 x\n", "batch: line 1: set needs an edit box: Button2\n"},
+      {"check Edit1\n", "batch: line 1: check needs a check box: Edit1\n"},
+      {"wait soon\n", "batch: line 1: wait needs a number of milliseconds: soon\n"},
+      {"wait -5\n", "batch: line 1: wait needs a number of milliseconds: -5\n"},
+      {"answer maybe\n", "batch: line 1: answer needs yes or no\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunBatch(c.script, dir.path());
+    EXPECT_EQ(r.status, 2) << c.script;
+    const std::string prefix = c.script.rfind("print", 0) == 0 ? "print: Edit2=\n" : "";
+    EXPECT_EQ(r.err, prefix + c.reason) << c.script;
+  }
+}
+
+TEST(Batch, ConfirmedExitEndsTheScript) {
+  TempDir dir;
+  const auto r = RunBatch(
+      "press Exit1\n"
+      "answer no\n"
+      "press Exit1\n"
+      "answer yes\n"
+      "answer yes\n"
+      "press Exit1\n"
+      "print Edit2\n",
+      dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "confirm: Confirm: Sure to quit?\n"
+            "confirm: Confirm: Sure to quit?\n"
+            "confirm: Confirm: Sure to quit?\n");
+}
+
+TEST(Batch, ChoicesAreTakenRelativeToTheWorkingDirectory) {
+  TempDir dir;
+  dir.Write("a.asm", "AB");
+  const auto r = RunBatch(
+      "cancel\n"
+      "choose a.asm\n"
+      "press Button1\n"
+      "print Edit1\n"
+      "press Button1\n"
+      "print Edit1\n"
+      "choose sub/../a.asm\n"
+      "press Button8\n"
+      "print Edit3\n",
+      dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "print: Edit1=D:\\\\temp\\\\quandor\\\\MIPS\\\\src\\\\test01.asm\n"
+            "print: Edit1=" + dir.path() + "/a.asm\n"
+            "print: Edit3=" + dir.path() + "/a.asm\n");
+}
+
+TEST(Batch, ReadsTheScriptFromAFileArgument) {
+  TempDir dir;
+  const std::string script = dir.Write("script.txt", "press Button12\nprint Memo1\nwait 10\n");
+  auto r = RunBatch("", dir.path(), {script});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "print: Memo1=0\n");
+  r = RunBatch("", dir.path(), {dir / "missing.txt"});
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing

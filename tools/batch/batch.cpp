@@ -1,0 +1,268 @@
+#include "tools/batch/batch.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/Unit1.h"
+#include "app/filelayer.h"
+#include "graph/Unit2.h"
+
+namespace brunsvoll::batch {
+namespace {
+
+std::string S(const QString& q) { return q.toStdString(); }
+
+// Depth-first search by object name that does not descend into graph
+// windows: they are children of the main window but have controls of the
+// same names.
+QObject* FindIn(QObject* root, const QString& name, bool skip_graph_windows) {
+  for (QObject* child : root->children()) {
+    if (skip_graph_windows && qobject_cast<TForm2*>(child)) continue;
+    if (child->objectName() == name) return child;
+    if (QObject* found = FindIn(child, name, skip_graph_windows)) return found;
+  }
+  return nullptr;
+}
+
+// The window a control belongs to, for the hidden-window rule.
+// A menu item or menu belongs to the window of its menu bar, not to the
+// popup that shows it.
+QWidget* WindowOf(QObject* control) {
+  for (QObject* p = control; p; p = p->parent()) {
+    auto* w = qobject_cast<QWidget*>(p);
+    if (w && !qobject_cast<QMenu*>(w)) return w->window();
+  }
+  return nullptr;
+}
+
+// "NAME" and the rest of the line after the single space that follows it.
+std::pair<std::string, std::string> SplitName(const std::string& args) {
+  const auto space = args.find(' ');
+  if (space == std::string::npos) return {args, {}};
+  return {args.substr(0, space), args.substr(space + 1)};
+}
+
+std::string OnlyName(const std::string& command, const std::string& args) {
+  if (args.empty()) throw ScriptError(command + " needs a control name");
+  if (args.find(' ') != std::string::npos) throw ScriptError("unexpected text after " + args.substr(0, args.find(' ')));
+  return args;
+}
+
+void Set(Driver& d, const std::string& args) {
+  auto [name, text] = SplitName(args);
+  if (name.empty()) throw ScriptError("set needs a control name");
+  QObject* control = d.FindOrFail(name);
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  if (!edit) throw ScriptError("set needs an edit box: " + name);
+  edit->setText(QString::fromStdString(text));
+}
+
+void Check(Driver& d, const std::string& args, bool checked) {
+  const std::string name = OnlyName(checked ? "check" : "uncheck", args);
+  QObject* control = d.FindOrFail(name);
+  if (qobject_cast<QRadioButton*>(control)) {
+    if (!checked) throw ScriptError("uncheck does not fit a radio button: " + name);
+    static_cast<QRadioButton*>(control)->setChecked(true);
+    return;
+  }
+  auto* box = qobject_cast<QCheckBox*>(control);
+  if (!box) throw ScriptError(std::string(checked ? "check" : "uncheck") + " needs a check box: " + name);
+  box->setChecked(checked);
+}
+
+void Press(Driver& d, const std::string& args) {
+  const std::string name = OnlyName("press", args);
+  QObject* control = d.FindOrFail(name);
+  auto* button = qobject_cast<QAbstractButton*>(control);
+  auto* item = qobject_cast<QAction*>(control);
+  auto* menu = qobject_cast<QMenu*>(control);
+  if (!button && !item && !menu) throw ScriptError("press needs a button, check box, radio button or menu item: " + name);
+  QWidget* window = WindowOf(control);
+  if (window && !window->isVisible()) {
+    ErrorLine("hidden: ", name);
+    return;
+  }
+  const bool enabled = button ? button->isEnabled() : item ? item->isEnabled() : menu->isEnabled();
+  if (!enabled) {
+    ErrorLine("disabled: ", name);
+    return;
+  }
+  if (button) button->click();  // a check box toggles, a radio button is selected
+  else if (item) item->trigger();
+  // A menu title only opens its menu.
+}
+
+void Answer(Driver& d, const std::string& args) {
+  if (args == "yes") d.dialogs().QueueAnswer(true);
+  else if (args == "no") d.dialogs().QueueAnswer(false);
+  else throw ScriptError("answer needs yes or no");
+}
+
+void Choose(Driver& d, const std::string& args) {
+  if (args.empty()) throw ScriptError("choose needs a path");
+  d.dialogs().QueueChoice(args);
+}
+
+void Cancel(Driver& d, const std::string& args) {
+  if (!args.empty()) throw ScriptError("unexpected text after cancel");
+  d.dialogs().QueueChoice(std::nullopt);
+}
+
+void Print(Driver& d, const std::string& args) {
+  const std::string name = OnlyName("print", args);
+  QObject* control = d.FindOrFail(name);
+  std::string value;
+  if (auto* form = qobject_cast<TForm2*>(control)) value = form->isVisible() ? "shown" : "hidden";
+  else if (auto* main = qobject_cast<TForm1*>(control)) value = main->isVisible() ? "shown" : "hidden";
+  else if (auto* edit = qobject_cast<QLineEdit*>(control)) value = S(edit->text());
+  else if (auto* label = qobject_cast<QLabel*>(control)) value = S(label->text());
+  else if (auto* check = qobject_cast<QCheckBox*>(control)) value = check->isChecked() ? "checked" : "unchecked";
+  else if (auto* radio = qobject_cast<QRadioButton*>(control)) value = radio->isChecked() ? "checked" : "unchecked";
+  else if (auto* button = qobject_cast<QPushButton*>(control)) value = button->isEnabled() ? "enabled" : "disabled";
+  else if (auto* group = qobject_cast<QGroupBox*>(control)) value = S(group->title());
+  else if (auto* item = qobject_cast<QAction*>(control)) value = S(item->text());
+  else if (auto* menu = qobject_cast<QMenu*>(control)) value = S(menu->title());
+  else if (qobject_cast<QPlainTextEdit*>(control) && Form1 && control == Form1->Memo1) value = std::to_string(Form1->Log().Count());
+  else if (auto* timer = qobject_cast<QTimer*>(control)) value = timer->isActive() ? "enabled" : "disabled";
+  else throw ScriptError("print does not fit " + name);
+  ErrorLine("print: ", name + "=" + value);
+}
+
+}  // namespace
+
+std::string Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void ErrorLine(std::string_view prefix, std::string_view text) {
+  const std::string line = std::string(prefix) + Escape(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void ScriptDialogs::MessageBox(const std::string& caption, const std::string& text) {
+  ErrorLine("message: ", caption + ": " + text);
+}
+
+bool ScriptDialogs::Confirm(const std::string& caption, const std::string& text) {
+  ErrorLine("confirm: ", caption + ": " + text);
+  if (answers_.empty()) return false;
+  const bool yes = answers_.front();
+  answers_.pop_front();
+  return yes;
+}
+
+std::optional<std::string> ScriptDialogs::OpenFile(const OpenFileRequest&) {
+  if (choices_.empty()) return std::nullopt;
+  std::optional<std::string> choice = std::move(choices_.front());
+  choices_.pop_front();
+  // Relative to the working directory at the moment the dialog opens, and
+  // returned absolute, as a real dialog does.
+  if (choice) choice = AbsolutePath(*choice);
+  return choice;
+}
+
+void ScriptDialogs::ErrorBox(const std::string& caption, const std::string& text) {
+  ErrorLine("error: ", caption + ": " + text);
+}
+
+void StreamObserver::LogLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void StreamObserver::Status(std::string_view text) { ErrorLine("status: ", text); }
+
+Driver::Driver(Application& app, ScriptDialogs& dialogs) : app_(app), dialogs_(dialogs) {}
+
+QObject* Driver::Find(const std::string& name) const {
+  const QString q = QString::fromStdString(name);
+  if (name == "Form1") return Form1;
+  if (name == "Form2") return Form2;
+  if (q.startsWith(QStringLiteral("Form2."))) {
+    return Form2 ? FindIn(Form2, q.mid(6), false) : nullptr;
+  }
+  return Form1 ? FindIn(Form1, q, true) : nullptr;
+}
+
+QObject* Driver::FindOrFail(const std::string& name) const {
+  QObject* control = Find(name);
+  if (!control) throw ScriptError("unknown control: " + name);
+  return control;
+}
+
+void Driver::Wait(const std::string& args) {
+  if (args.empty() || args.size() > 9 || args.find_first_not_of("0123456789") != std::string::npos)
+    throw ScriptError("wait needs a number of milliseconds: " + args);
+  QEventLoop loop;
+  QTimer::singleShot(std::stoi(args), &loop, &QEventLoop::quit);
+  app_.SetQuit([&loop] { loop.quit(); });
+  loop.exec();
+  app_.SetQuit({});
+}
+
+void Driver::Execute(const std::string& line) {
+  const auto space = line.find(' ');
+  const std::string command = line.substr(0, space);
+  const std::string args = space == std::string::npos ? std::string() : line.substr(space + 1);
+  if (command == "wait") return Wait(args);
+  const auto it = commands_.find(command);
+  if (it == commands_.end()) throw ScriptError("unknown command: " + command);
+  it->second(*this, args);
+}
+
+int Driver::Run(std::istream& script) {
+  std::string line;
+  int number = 0;
+  while (!app_.Terminated() && std::getline(script, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    try {
+      Execute(line);
+    } catch (const ScriptError& e) {
+      ErrorLine("batch: ", "line " + std::to_string(number) + ": " + e.reason);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+void AddBuiltinCommands(Driver& driver) {
+  driver.AddCommand("set", Set);
+  driver.AddCommand("check", [](Driver& d, const std::string& a) { Check(d, a, true); });
+  driver.AddCommand("uncheck", [](Driver& d, const std::string& a) { Check(d, a, false); });
+  driver.AddCommand("press", Press);
+  driver.AddCommand("answer", Answer);
+  driver.AddCommand("choose", Choose);
+  driver.AddCommand("cancel", Cancel);
+  driver.AddCommand("print", Print);
+}
+
+}  // namespace brunsvoll::batch

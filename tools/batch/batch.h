@@ -1,0 +1,91 @@
+// brunsvoll-batch: runs the real windows and handlers on Qt's offscreen
+// platform, driven by a script of commands, one a line.
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/application.h"
+#include "app/dialogs.h"
+
+namespace brunsvoll::batch {
+
+// Escapes a text for standard error: backslash, line feed, carriage return,
+// tab and NUL become \\, \n, \r, \t and \0.
+std::string Escape(std::string_view text);
+
+// Writes one line to standard error and flushes it.
+void ErrorLine(std::string_view prefix, std::string_view text);
+
+// Answers the program's dialogs from queues that the script fills, and
+// reports every dialog on standard error.
+class ScriptDialogs final : public Dialogs {
+ public:
+  void QueueAnswer(bool yes) { answers_.push_back(yes); }
+  void QueueChoice(std::optional<std::string> path) { choices_.push_back(std::move(path)); }
+
+  void MessageBox(const std::string& caption, const std::string& text) override;
+  bool Confirm(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
+  void ErrorBox(const std::string& caption, const std::string& text) override;
+
+ private:
+  std::deque<bool> answers_;
+  std::deque<std::optional<std::string>> choices_;
+};
+
+// Log lines on standard output, status lines on standard error.
+class StreamObserver final : public Observer {
+ public:
+  void LogLine(std::string_view line) override;
+  void Status(std::string_view text) override;
+};
+
+class ScriptError {
+ public:
+  explicit ScriptError(std::string reason) : reason(std::move(reason)) {}
+  std::string reason;
+};
+
+// The interpreter. Further commands (a graph window's snapshot, say) are
+// added to its command table.
+class Driver {
+ public:
+  using Command = std::function<void(Driver&, const std::string& args)>;
+
+  Driver(Application& app, ScriptDialogs& dialogs);
+
+  // Runs the script; returns the exit status (0, or 2 after a script error).
+  int Run(std::istream& script);
+
+  void AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+
+  // The control of a name: NAME in the main window, Form2.NAME in the most
+  // recently created graph window, or the windows Form1 and Form2 themselves.
+  QObject* Find(const std::string& name) const;
+  QObject* FindOrFail(const std::string& name) const;
+
+  Application& app() { return app_; }
+  ScriptDialogs& dialogs() { return dialogs_; }
+
+ private:
+  void Execute(const std::string& line);
+  void Wait(const std::string& args);
+
+  Application& app_;
+  ScriptDialogs& dialogs_;
+  std::map<std::string, Command> commands_;
+};
+
+// Registers the built-in commands (set, check, uncheck, press, answer,
+// choose, cancel, wait, print).
+void AddBuiltinCommands(Driver& driver);
+
+}  // namespace brunsvoll::batch

@@ -1,0 +1,56 @@
+// brunsvoll-batch [SCRIPT]: runs the workbench's windows headless on Qt's
+// offscreen platform, driven by SCRIPT (or standard input). Standard output
+// receives the log's lines; standard error the status lines, dialogs and
+// prints. Exit status 0 at the script's end or a confirmed "Exit", 2 after a
+// script error.
+#include <QApplication>
+
+#include <fstream>
+#include <iostream>
+
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/filelayer.h"
+#include "app/startup.h"
+#include "tools/batch/batch.h"
+
+namespace {
+
+void QtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+  brunsvoll::batch::ErrorLine("qt: ", message.toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    brunsvoll::batch::ErrorLine("batch: ", "usage: brunsvoll-batch [SCRIPT]");
+    return 2;
+  }
+  std::ifstream file;
+  if (argc == 2 && std::string(argv[1]) != "-") {
+    file.open(argv[1], std::ios::binary);
+    if (!file) {
+      brunsvoll::batch::ErrorLine("batch: ", std::string("cannot read the script ") + argv[1]);
+      return 2;
+    }
+  }
+  std::istream& script = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
+
+  qInstallMessageHandler(QtMessage);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication::setApplicationName(QString::fromLatin1(brunsvoll::Application::kTitle));
+  int qt_argc = 1;
+  QApplication qapp(qt_argc, argv);
+
+  brunsvoll::batch::ScriptDialogs dialogs;
+  brunsvoll::batch::StreamObserver observer;
+  brunsvoll::Application app(dialogs, brunsvoll::PosixFiles(), &observer);
+  brunsvoll::StartUp(app);
+
+  brunsvoll::batch::Driver driver(app, dialogs);
+  brunsvoll::batch::AddBuiltinCommands(driver);
+  const int status = driver.Run(script);
+  delete Form1;
+  return status;
+}
