@@ -1,0 +1,103 @@
+// The shell: start-up, the log's append cost as it grows, and conversion.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/workspace.h"
+#include "app/startup.h"
+#include "hexfile/convert.h"
+#include "support/bench_support.h"
+
+namespace brunsvoll::bench {
+namespace {
+
+// From nothing to the main window shown, with the hidden graph window.
+void BM_StartUpToMainWindowShown(benchmark::State& state) {
+  SilentDialogs dialogs;
+  Application app(dialogs, PosixFiles());
+  for (auto _ : state) {
+    StartUp(app);
+    QApplication::processEvents();
+    state.PauseTiming();
+    delete Form1;
+    Form1 = nullptr;
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartUpToMainWindowShown)->Unit(benchmark::kMillisecond);
+
+// A whole process: brunsvoll-batch started with an empty script, up to its
+// exit (the window is created and shown on the way).
+void BM_BatchProcessStartAndExit(benchmark::State& state) {
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      freopen("/dev/null", "r", stdin);
+      freopen("/dev/null", "w", stderr);
+      execl(BRUNSVOLL_BATCH, BRUNSVOLL_BATCH, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+BENCHMARK(BM_BatchProcessStartAndExit)->Unit(benchmark::kMillisecond);
+
+// One handler's worth of output (128 lines of 88 characters, the width of a
+// full reception line) appended to a log that already holds range(0) lines.
+void BM_Append128LogLines(benchmark::State& state) {
+  SilentDialogs dialogs;
+  Application app(dialogs, PosixFiles());
+  StartUp(app);
+  const std::string line(88, '7');
+  const long before = ResidentBytes();
+  for (long i = 0; i < state.range(0); i += 10000) {
+    for (long j = i; j < i + 10000 && j < state.range(0); ++j) Form1->Log().Append(line);
+    Form1->Log().Flush();
+  }
+  QApplication::processEvents();
+  const long after = ResidentBytes();
+  if (state.range(0) > 0)
+    state.counters["bytes_per_stored_line"] = double(after - before) / double(state.range(0));
+  for (auto _ : state) {
+    for (int i = 0; i < 128; ++i) Form1->Log().Append(line);
+    Form1->Log().Flush();
+  }
+  delete Form1;
+  Form1 = nullptr;
+}
+BENCHMARK(BM_Append128LogLines)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// "Convert to bin" of a 16384-digit script: files on disk, the whole job.
+void BM_Convert16384DigitScript(benchmark::State& state) {
+  char dir[] = "/tmp/brunsvoll-bench-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string script = std::string(dir) + "/s.asm";
+  const std::string binary = std::string(dir) + "/s.bin";
+  {
+    std::ofstream out(script);
+    for (int i = 0; i < 16384 / 8; ++i) out << "0123ABCD" << (i % 8 == 7 ? "\r\n" : " ");
+  }
+  ConversionVars vars;
+  std::array<std::uint8_t, kTxBufSize> buf{};
+  std::int32_t len = 0;
+  for (auto _ : state) {
+    ConvertToBin(PosixFiles(), script, binary, vars, buf, len);
+    benchmark::DoNotOptimize(len);
+  }
+  std::remove(script.c_str());
+  std::remove(binary.c_str());
+  rmdir(dir);
+}
+BENCHMARK(BM_Convert16384DigitScript)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace brunsvoll::bench

@@ -1,0 +1,30 @@
+// Shared pieces of the benchmarks.
+#pragma once
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/dialogs.h"
+
+namespace brunsvoll::bench {
+
+// Dialogs that answer at once: benchmarks never block.
+class SilentDialogs final : public Dialogs {
+ public:
+  void MessageBox(const std::string&, const std::string&) override {}
+  bool Confirm(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> OpenFile(const OpenFileRequest&) override { return std::nullopt; }
+  void ErrorBox(const std::string&, const std::string&) override {}
+};
+
+// Resident memory of this process, in bytes.
+inline long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace brunsvoll::bench
