@@ -1,0 +1,33 @@
+// The workbench's arithmetic contract, shared by all its calculators:
+//
+//   Every real expression is evaluated in `long double`, the x87 extended
+//   format (64-bit significand, round to nearest, ties to even). A value is
+//   rounded to single precision exactly where it is stored into a `float`
+//   variable or array, and nowhere else; such stores are always written as a
+//   visible assignment, `x = float(expr)`.
+//
+// Twiddle factors are built from a single-precision angle that is stepped by
+// an extended-precision constant and stored back as single precision after
+// every step, so the angles drift from exact multiples in the way the
+// reference listings show.
+#pragma once
+
+#include <vector>
+
+namespace brunsvoll {
+
+// pi rounded to a 64-bit significand.
+inline constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+struct Twiddle {
+  float angle;  // the single-precision angle of this entry
+  float c;      // cos(angle), stored as single precision
+  float s;      // sin(angle), stored as single precision
+};
+
+// `count` twiddles: angle 0 first, then angle = float(angle + step) after
+// each entry, `step` held in extended precision (negative for a forward
+// transform).
+std::vector<Twiddle> SinglePrecisionTwiddles(long double step, int count);
+
+}  // namespace brunsvoll
