@@ -83,7 +83,7 @@ TEST_F(Conversion, HexCountCountsKeptCharacters) {
 }
 
 TEST_F(Conversion, NothingKeptLeavesTheImageAndAnEmptyFile) {
-  for (const std::string& script : {"", "  \r\n \n"}) {
+  for (const char* script : {"", "  \r\n \n"}) {
     const std::string bin = dir.Write("s.bin", "older");
     const auto result = Convert(dir.Write("s.asm", script), bin);
     EXPECT_EQ(result.outcome, ConvertOutcome::kNothingKept);
