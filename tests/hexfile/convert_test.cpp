@@ -83,7 +83,7 @@ TEST_F(Conversion, HexCountCountsKeptCharacters) {
 }
 
 TEST_F(Conversion, NothingKeptLeavesTheImageAndAnEmptyFile) {
-  for (const std::string script : {"", "  \r\n \n"}) {
+  for (const char* script : {"", "  \r\n \n"}) {
     const std::string bin = dir.Write("s.bin", "older");
     const auto result = Convert(dir.Write("s.asm", script), bin);
     EXPECT_EQ(result.outcome, ConvertOutcome::kNothingKept);
@@ -105,7 +105,7 @@ TEST_F(Conversion, MissingScriptTouchesNoBinaryFile) {
 
 TEST_F(Conversion, ScriptsThatAreNotRegularFilesFailToOpenWithoutBlocking) {
   ASSERT_EQ(mkfifo((dir / "fifo.asm").c_str(), 0600), 0);
-  for (const std::string script : {dir / "fifo.asm", std::string("/dev/zero")}) {
+  for (const std::string& script : {dir / "fifo.asm", std::string("/dev/zero")}) {
     EXPECT_EQ(Convert(script, dir / "x.bin").outcome, ConvertOutcome::kOpenFailed) << script;
     EXPECT_FALSE(Exists(dir / "x.bin"));
   }
@@ -115,7 +115,7 @@ TEST_F(Conversion, BinaryNamesThatCannotBeCreatedLeaveTheScriptFree) {
   const std::string script = dir.Write("s.asm", "1234");
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
   ASSERT_EQ(mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
-  for (const std::string bin : {dir / "no such folder/s.bin", dir / "folder",
+  for (const std::string& bin : {dir / "no such folder/s.bin", dir / "folder",
                                 dir / "fifo.bin", std::string("/dev/null")}) {
     EXPECT_EQ(Convert(script, bin).outcome, ConvertOutcome::kCreateFailed) << bin;
     EXPECT_EQ(tx_len, 77);
@@ -128,7 +128,7 @@ TEST_F(Conversion, TheScriptItselfAsBinaryFileKeepsEveryByte) {
   const std::string script = dir.Write("s.asm", "12 34 56");
   ASSERT_EQ(symlink(script.c_str(), (dir / "sym.bin").c_str()), 0);
   ASSERT_EQ(link(script.c_str(), (dir / "hard.bin").c_str()), 0);
-  for (const std::string bin : {script, dir / "sym.bin", dir / "hard.bin"}) {
+  for (const std::string& bin : {script, dir / "sym.bin", dir / "hard.bin"}) {
     EXPECT_EQ(Convert(script, bin).outcome, ConvertOutcome::kCreateFailed) << bin;
     EXPECT_EQ(ReadFile(script), "12 34 56");
   }

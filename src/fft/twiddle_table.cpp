@@ -1,0 +1,35 @@
+#include "fft/twiddle_table.h"
+
+#include <cstdint>
+
+#include "app/numtext.h"
+#include "fft/twiddles.h"
+
+namespace brunsvoll {
+
+std::vector<std::string> TwiddleTableLines() {
+  constexpr int kRows = 64;
+  // One in 2^9: the integer twiddles keep nine fraction bits.
+  constexpr long double kScale = 1.0L / 512;
+  constexpr long double kDegreesPerRadian = 57.3L;
+  const std::string six(6, ' ');
+
+  std::vector<std::string> lines;
+  lines.reserve(kRows + 1);
+  lines.emplace_back(kTwiddleTableHeader);
+  const std::vector<Twiddle> table = SinglePrecisionTwiddles(-kPi / 64, kRows);
+  for (int n = 0; n < kRows; ++n) {
+    const Twiddle& t = table[static_cast<std::size_t>(n)];
+    float degrees;
+    degrees = float(static_cast<long double>(t.angle) * kDegreesPerRadian);
+    const std::int64_t grad = RoundToInt64(degrees);
+    const std::int32_t cos_conv = Low32(RoundToInt64(static_cast<long double>(t.c) / kScale));
+    const std::int32_t sin_conv = Low32(RoundToInt64(static_cast<long double>(t.s) / kScale));
+    lines.push_back(IntToStr(n) + std::string(10, ' ') + IntToStr(grad) + six + FloatToStr(t.c) +
+                    six + IntToStr(cos_conv) + six + FloatToStr(t.s) + six + IntToStr(sin_conv) +
+                    six + IntToHex(cos_conv, 5) + six + IntToHex(sin_conv, 5));
+  }
+  return lines;
+}
+
+}  // namespace brunsvoll

@@ -1,0 +1,26 @@
+// "Calculate Twiddles": the 64 twiddle factors of the 128-point FFT, listed
+// as angle in degrees, single-precision cosine and sine, and both at the
+// integer scale 2^9 = 512 in decimal and in hex.
+//
+// The angle is the single-precision angle of SinglePrecisionTwiddles (step
+// -pi/64), so the rows show its accumulated rounding (row 32's cosine is
+// -4.01339264044509E-7, not 0). Degrees use the factor 57.3, not 180/pi.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brunsvoll {
+
+// The header line, 127 characters.
+inline constexpr std::string_view kTwiddleTableHeader =
+    "N         GRAD              COSX      COS_CONV                   -SINX       -SIN_CONV      "
+    "       HEX_COSX            HEX_SINX";
+
+// The header and the 64 rows N = 0..63, each row
+// N, 10 blanks, GRAD, then 6 blanks before each of COSX, COS_CONV, -SINX,
+// -SIN_CONV, HEX_COSX, HEX_SINX.
+std::vector<std::string> TwiddleTableLines();
+
+}  // namespace brunsvoll

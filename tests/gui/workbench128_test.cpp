@@ -1,0 +1,289 @@
+// The 128-point workbench through the main window: "Generate input for
+// FFT/IFFT", "Calculate FFT/IFFT/Input for IFFT" and "Generate sinX/cosX
+// combination" read their controls, fill the workspace, and report in the
+// log, the status line and message boxes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/workspace.h"
+#include "fft/fft128.h"
+#include "tempdir.h"
+#include "workbench.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+constexpr char kFilled[] = "Arrays fft_r and fft_i have been filled in";
+constexpr char kGenerated[] = "File fft_01_80auto.asm has been generated";
+
+// Runs a test inside a temporary working directory.
+class InTempDir {
+ public:
+  InTempDir() : start_(PosixFiles().CurrentDirectory()) { EXPECT_EQ(chdir(dir.path().c_str()), 0); }
+  ~InTempDir() { EXPECT_EQ(chdir(start_.c_str()), 0); }
+  TempDir dir;
+
+ private:
+  std::string start_;
+};
+
+// Data line `n` (1..16) of the script in the working directory.
+std::string ScriptLine(int n) {
+  const std::string script = ReadFile("fft_01_80auto.asm");
+  std::size_t at = 0;
+  for (int line = 0; line < n; ++line) at = script.find("\r\n", at) + 2;
+  return script.substr(at, script.find("\r\n", at) - at);
+}
+
+using Workbench128 = Workbench;
+
+TEST_F(Workbench128, GenerateReadsEveryKindOfHarmonicBox) {
+  const struct {
+    int box;  // CheckBox number
+    const char* normalization;
+    const char* line1;
+    const char* line2;
+  } cases[] = {
+      {7, "1", "1     1     0", "2     0.998795449733734     0"},                  // cos X
+      {2, "1", "1     0     0", "2     0     0.0490676760673523"},                 // sin X
+      {19, "1", "1     0.015625     0", "2     -0.015625     0"},                  // cos 64X
+      {13, "4", "1     0.25     0", "2     0.25     0"},                           // Constant level
+      {9, "2", "1     0.16666667163372     0", "2     0.164862751960754     0"},   // cos 3X, over 2
+      {15, "1", "1     0     0", "2     0     0.000778851972427219"},              // "six 63X"
+      {76, "1", "1     0.16666667163372     0", "2     0.159490048885345     0"},  // cos 6X
+      {20, "1", "1     0     0", "2     0     0.0483807809650898"},                // sin 6X
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    for (int n = 2; n <= 131; ++n)
+      if (n != 12) form().CheckBox(n)->setChecked(n == c.box);
+    form().Edit11->setText(c.normalization);
+    observer.lines.clear();
+    observer.statuses.clear();
+    Press(form().Button16);
+    ASSERT_EQ(observer.lines.size(), 128u);
+    EXPECT_EQ(observer.lines[0], c.line1);
+    EXPECT_EQ(observer.lines[1], c.line2);
+    EXPECT_EQ(observer.statuses, std::vector<std::string>{kFilled});
+  }
+  const auto lines = LogLines();
+  EXPECT_EQ(lines.size(), 1 + 8 * 128u) << "every run appends 128 lines to the log";
+  EXPECT_EQ(lines.back().rfind("128     0     ", 0), 0u);
+  EXPECT_EQ(form().Edit2->text().toStdString(), kFilled);
+}
+
+TEST_F(Workbench128, NormalizationEntry) {
+  form().CosineBox(1)->setChecked(true);
+  const struct {
+    const char* text;
+    float sample0;  // fft_r[0] afterwards; 1 means the previous run's value
+    DialogCall box;
+  } cases[] = {
+      {" 2", 0.5f, {}},
+      {"+4", 0.25f, {}},
+      {"$2", 0.5f, {}},
+      {"0x4", 0.25f, {}},
+      {"1", 1, {}},
+      {"abc", 1, {"error", "brunsvoll", "'abc' is not a valid integer value."}},
+      {"", 1, {"error", "brunsvoll", "'' is not a valid integer value."}},
+      {"1.5", 1, {"error", "brunsvoll", "'1.5' is not a valid integer value."}},
+      {"0", 1, {"message", "Error", "Normalization must be greater than 0"}},
+      {"-3", 1, {"message", "Error", "Normalization must be greater than 0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    dialogs.calls.clear();
+    observer.statuses.clear();
+    form().SetStatus("before");
+    observer.statuses.clear();
+    const int count = form().Log().Count();
+    form().Edit11->setText(c.text);
+    Press(form().Button16);
+    EXPECT_EQ(fft_r[0], c.sample0);
+    if (c.box.kind.empty()) {
+      EXPECT_TRUE(dialogs.calls.empty());
+      EXPECT_EQ(form().Log().Count(), count + 128);
+      EXPECT_EQ(observer.statuses, std::vector<std::string>{kFilled});
+    } else {
+      EXPECT_EQ(dialogs.calls, std::vector<DialogCall>{c.box});
+      EXPECT_EQ(form().Log().Count(), count) << "nothing changes";
+      EXPECT_TRUE(observer.statuses.empty());
+      EXPECT_EQ(form().Edit2->text().toStdString(), "before");
+    }
+  }
+  // In "IFFT" mode a bad normalisation stops the run before the copy.
+  form().RadioButton9->setChecked(true);
+  Press(form().Button16);
+  EXPECT_EQ(fft_r[0], 1);
+}
+
+TEST_F(Workbench128, IfftModeCopiesTheLastResult) {
+  form().CosineBox(1)->setChecked(true);
+  Press(form().Button16);
+  Press(form().Button15);
+  form().RadioButton9->setChecked(true);
+  observer.lines.clear();
+  Press(form().Button16);
+  ASSERT_EQ(observer.lines.size(), 128u);
+  EXPECT_EQ(observer.lines[0], "1     0     0");
+  EXPECT_EQ(observer.lines[1], "2     64     0");
+  EXPECT_EQ(observer.lines[127], "128     64     0");
+  EXPECT_EQ(fft_r[1], 64);
+  EXPECT_EQ(fft_r[127], 64);
+  EXPECT_EQ(fft_r[0], 0);
+}
+
+TEST_F(Workbench128, CalculateReadsDirectionStageAndRoundResult) {
+  fft_r.fill(1.25f);
+  const struct {
+    int stage;
+    bool round;
+    std::size_t at;  // index of the first butterfly line
+    const char* line;
+  } cases[] = {
+      {7, false, 1, "1     160      0      0      0"},
+      {1, false, 0, "1     2.5      0      2      0      0"},
+      {1, true, 0, "1     2      0      2      0      0"},
+      {3, false, 0, "1     10      0      5      0      0"},
+      {3, true, 0, "1     10      0      5     0      0"},
+      {5, true, 0, "1     40      0      0      0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    form().RadioButton[static_cast<std::size_t>(c.stage)]->setChecked(true);
+    form().CheckBox(12)->setChecked(c.round);
+    observer.lines.clear();
+    Press(form().Button15);
+    ASSERT_EQ(observer.lines.size(), 65u);
+    EXPECT_EQ(observer.lines[c.at], c.line);
+    EXPECT_EQ(observer.lines[c.stage == 7 ? 0 : 64], kStage7Header);
+    EXPECT_EQ(ifft_in_r[1], 160);
+  }
+  EXPECT_TRUE(observer.statuses.empty()) << "the calculator leaves the status line";
+  EXPECT_EQ(fft_r[5], 1.25f);
+
+  // The direction: one cycle of e^(ix) lands in bin 1 forward, bin 127 backward.
+  form().CheckBox(2)->setChecked(true);
+  form().CheckBox(7)->setChecked(true);
+  Press(form().Button16);
+  Press(form().Button15);
+  EXPECT_EQ(ifft_in_r[2], 128);
+  EXPECT_EQ(ifft_in_r[128], 0);
+  form().RadioButton9->setChecked(true);
+  Press(form().Button15);
+  EXPECT_EQ(ifft_in_r[2], 0);
+  EXPECT_EQ(ifft_in_r[128], 128);
+}
+
+TEST_F(Workbench128, ScriptReadsSourceHalvesAndEighteenBit) {
+  InTempDir cwd;
+  form().CheckBox(2)->setChecked(true);
+  form().CheckBox(7)->setChecked(true);
+  Press(form().Button16);
+  Press(form().Button15);  // ifft_in_r[2] = 128
+  const struct {
+    bool sin_x, cos_x, eighteen_bit, ifft;
+    const char* line1;
+  } cases[] = {
+      {true, true, false, false,
+       "00000200 001901FF 003201FE 004B01FA 006401F6 007C01F1 009501EA 00AC01E2"},
+      {false, true, false, false,
+       "00000200 000001FF 000001FE 000001FA 000001F6 000001F1 000001EA 000001E2"},
+      {true, false, false, false,
+       "00000000 00190000 00320000 004B0000 00640000 007C0000 00950000 00AC0000"},
+      {true, true, true, false,
+       "00000200 000001FF 000001FE 000001FA 000001F6 000001F1 000001EA 000001E2"},
+      // "IFFT": ifft_in_r[2] = 128 scales to 65536, whose half is 0000.
+      {true, true, false, true,
+       "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {false, false, true, true,
+       "00000000 00010000 00000000 00000000 00000000 00000000 00000000 00000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line1);
+    form().CheckBox(2)->setChecked(c.sin_x);
+    form().CheckBox(7)->setChecked(c.cos_x);
+    form().CheckBox(132)->setChecked(c.eighteen_bit);
+    (c.ifft ? form().RadioButton9 : form().RadioButton8)->setChecked(true);
+    observer.statuses.clear();
+    Press(form().Button14);
+    EXPECT_EQ(ReadFile("fft_01_80auto.asm").size(), 1190u);
+    EXPECT_EQ(ScriptLine(1), c.line1);
+    EXPECT_EQ(observer.statuses, std::vector<std::string>{kGenerated});
+  }
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(form().Log().Count(), 1 + 128 + 65) << "the writer appends nothing";
+}
+
+TEST_F(Workbench128, ScriptLandsInTheFolderOfTheFileChosenLast) {
+  InTempDir cwd;
+  TempDir other;
+  dialogs.choices = {other.Write("t.asm", "12")};
+  Press(form().Button1);
+  Press(form().Button14);
+  EXPECT_EQ(ReadFile(other / "fft_01_80auto.asm").size(), 1190u);
+  EXPECT_FALSE(Exists(cwd.dir / "fft_01_80auto.asm"));
+}
+
+TEST_F(Workbench128, ScriptNameThatIsNoRegularFileGivesFileCreateError) {
+  for (const bool fifo : {false, true}) {
+    InTempDir cwd;
+    ASSERT_EQ(fifo ? mkfifo("fft_01_80auto.asm", 0666) : mkdir("fft_01_80auto.asm", 0777), 0);
+    dialogs.calls.clear();
+    Press(form().Button14);
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", "FileCreate error"}}));
+  }
+  EXPECT_TRUE(observer.statuses.empty());
+}
+
+// A file layer whose files take at most 100 bytes.
+class FullDisk final : public FileLayer {
+ public:
+  std::unique_ptr<File> CreateAnew(const std::string& path) override {
+    class Short final : public File {
+     public:
+      explicit Short(std::unique_ptr<File> f) : f_(std::move(f)) {}
+      int ReadByte(std::uint8_t& b) override { return f_->ReadByte(b); }
+      std::size_t Write(const void* data, std::size_t count) override {
+        const std::size_t room = 100 - std::min<std::size_t>(written_, 100);
+        const std::size_t n = f_->Write(data, std::min(count, room));
+        written_ += n;
+        return n;
+      }
+
+     private:
+      std::unique_ptr<File> f_;
+      std::size_t written_ = 0;
+    };
+    auto real = FileLayer::CreateAnew(path);
+    return real ? std::make_unique<Short>(std::move(real)) : nullptr;
+  }
+};
+
+class Workbench128OnAFullDisk : public Workbench {
+ protected:
+  static FullDisk& Layer() {
+    static FullDisk layer;
+    return layer;
+  }
+  Workbench128OnAFullDisk() : Workbench(Layer()) {}
+};
+
+TEST_F(Workbench128OnAFullDisk, AShortWriteShowsFileWriteErrorInsteadOfTheStatus) {
+  InTempDir cwd;
+  form().SetStatus("before");
+  observer.statuses.clear();
+  Press(form().Button14);
+  EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", "FileWrite error"}}));
+  EXPECT_TRUE(observer.statuses.empty());
+  EXPECT_EQ(form().Edit2->text().toStdString(), "before");
+  EXPECT_EQ(ReadFile("fft_01_80auto.asm").size(), 100u);
+  EXPECT_TRUE(PosixFiles().CreateAnew("fft_01_80auto.asm")) << "the file was closed";
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing
