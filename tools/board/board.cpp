@@ -1,5 +1,9 @@
 #include "tools/board/board.h"
 
+#include "fft/butterfly.h"
+#include "fft/radix2_128.h"
+#include "fft/twiddle_table.h"
+
 namespace brunsvoll::board {
 
 void FrameParser::ReportJunk() {
@@ -89,6 +93,31 @@ std::vector<std::uint8_t> Answer(const Frame& frame, std::vector<std::string>& r
   return EncodeBins(BoardFft(std::span<const std::uint32_t, 128>(frame.words.data(), 128)));
 }
 
+Bins BoardFft(std::span<const std::uint32_t, 128> words) {
+  // The workbench's 128-point walk with the integer butterfly of "Calculate
+  // butterfly" and the integer twiddles of "Calculate Twiddles"; every result
+  // is held in 18 bits.
+  const std::vector<IntComplex> twiddles = IntegerTwiddles128();
+  const auto input = LoadBitReversed<IntComplex>([&words](int i) {
+    const std::uint32_t w = words[static_cast<std::size_t>(i)];
+    return IntComplex{static_cast<std::int16_t>(w & 0xFFFFu), static_cast<std::int16_t>(w >> 16)};
+  });
+  const auto output = RunStages<IntComplex>(
+      input, [&twiddles](const ButterflyStep& step, const IntComplex& j, const IntComplex& k,
+                         IntComplex& top, IntComplex& bottom) {
+        const ButterflyResult r =
+            IntegerButterfly(j, k, twiddles[static_cast<std::size_t>(step.twiddle)]);
+        top = {SignExtend18(r.top.re), SignExtend18(r.top.im)};
+        bottom = {SignExtend18(r.bottom.re), SignExtend18(r.bottom.im)};
+      });
+  Bins bins;
+  for (int p = 1; p <= 128; ++p) {
+    bins.re[p - 1] = output[p].re;
+    bins.im[p - 1] = output[p].im;
+  }
+  return bins;
+}
+
 std::vector<std::uint8_t> EncodeBins(const Bins& bins) {
   std::vector<std::uint8_t> out;
   out.reserve(1024);
@@ -103,9 +132,4 @@ std::vector<std::uint8_t> EncodeBins(const Bins& bins) {
   return out;
 }
 
-}  // namespace brunsvoll::board
-
-namespace brunsvoll::board {
-// PLACEHOLDER until the fft core's shared pieces land.
-Bins BoardFft(std::span<const std::uint32_t, 128>) { return Bins{}; }
 }  // namespace brunsvoll::board
