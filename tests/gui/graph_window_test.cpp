@@ -202,12 +202,19 @@ TEST_F(GraphWindow, UpdateAtStartUp) {
     int x, y;
     QRgb color;
   } pixels[] = {
-      {100, 210, kRed},   {100, 209, kRed},  // the red curve over the zero line
-      {40, 210, kRed},    {1310, 210, kRed},  {1315, 210, kBlack},  // the zero line beyond the
-                                                                    // curve's end
-      {50, 100, kBlack},  {50, 409, kBlack},  // a grid line down to the frame's bottom
-      {80, 414, kBlack},                      // a long mark, below the frame
-      {45, 100, Face(w)}, {50, 410, Face(w)}, {1320, 210, Face(w)}, {105, 211, Face(w)},
+      {100, 210, kRed},
+      {100, 209, kRed},  // the red curve over the zero line
+      {40, 210, kRed},
+      {1310, 210, kRed},
+      {1315, 210, kBlack},  // the zero line beyond the
+                            // curve's end
+      {50, 100, kBlack},
+      {50, 409, kBlack},  // a grid line down to the frame's bottom
+      {80, 414, kBlack},  // a long mark, below the frame
+      {45, 100, Face(w)},
+      {50, 410, Face(w)},
+      {1320, 210, Face(w)},
+      {105, 211, Face(w)},
   };
   for (const auto& p : pixels) EXPECT_EQ(At(shot, p.x, p.y), p.color) << p.x << "," << p.y;
   EXPECT_EQ(InvertedFramePixels(w, shot), 6);
@@ -244,6 +251,31 @@ TEST_F(GraphWindow, TheTestPatternInRedAndBlueAndAFieldBelowTheFrame) {
   shot = Shot(w);
   EXPECT_EQ(At(shot, 140, 466), kRed);
   EXPECT_EQ(At(shot, 140, 210), kBlue) << "3FFFF is 0";
+  EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(GraphWindow, HugeScalesDrawFarOutsideTheWindowWithoutHarm) {
+  TForm2& w = Open();
+  PutTestPattern();
+  w.RadioButton2->click();
+  w.RadioButton4->click();
+  w.Edit1->setText("33554432");
+  Press(w.Button1);
+  const QImage shot = Shot(w);
+  // At 2^25 the labels 128 and -128 wrap around to y = 210.
+  EXPECT_TRUE(TextAt(w, shot, QRect(20, 211, 18, 9)));
+  // Sample 0 lies near y = -2^31 and sample 1 near 2^31: the line between
+  // them crosses the whole window half-way, at x = 45.
+  for (const int y : {20, 100, 300, 400}) {
+    int red = 0;
+    for (int x = 43; x <= 47; ++x) red += At(shot, x, y) == kRed;
+    EXPECT_GT(red, 0) << y;
+  }
+  w.CheckBox2->click();
+  for (const char* scale : {"2147483647", "-2147483648"}) {
+    w.Edit1->setText(scale);
+    Press(w.Button1);
+  }
   EXPECT_TRUE(dialogs.calls.empty());
 }
 
