@@ -30,6 +30,8 @@ void Application::RunOne(const std::function<void()>& handler) {
   std::optional<std::string> error;
   try {
     handler();
+  } catch (const EConvertError& e) {
+    error = e.message();
   } catch (const std::exception& e) {
     error = e.what();
   }

@@ -21,7 +21,13 @@ namespace brunsvoll {
 // it ends that handler and is shown in the standard error box.
 class EConvertError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EConvertError(const std::string& message)
+      : std::runtime_error(message), message_(message) {}
+  // The whole text, also where the entry held a NUL (what() ends there).
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // Plain decimal, a leading minus for negative values.

@@ -36,6 +36,13 @@ TEST_F(ApplicationTest, AnEscapingErrorEndsTheHandlerAndShowsTheStandardErrorBox
   EXPECT_FALSE(app.Busy());
 }
 
+TEST_F(ApplicationTest, TheErrorBoxShowsTheWholeTextOfAnEntryWithANul) {
+  const std::string entry("G\0x", 3);
+  app.Run(this, [&] { StrToInt(entry); });
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].text, "'" + entry + "' is not a valid integer value.");
+}
+
 TEST_F(ApplicationTest, HandlersStartedWhileOneRunsWaitForItAndAreNotDoubled) {
   const int timer = 0, other = 0;
   dialogs.while_open = [&] {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -141,6 +142,20 @@ void Print(Driver& d, const std::string& args) {
   ErrorLine("print: ", name + "=" + value);
 }
 
+// The client area of a window as a PNG file: the main window without its
+// menu bar, a graph window whole (its picture and its controls).
+void Save(Driver& d, const std::string& args) {
+  auto [name, file] = SplitName(args);
+  if (name.empty() || file.empty()) throw ScriptError("save needs a window and a file name");
+  QObject* target = d.FindOrFail(name);
+  QWidget* client = nullptr;
+  if (auto* main = qobject_cast<TForm1*>(target)) client = main->centralWidget();
+  else if (auto* graph = qobject_cast<TForm2*>(target)) client = graph;
+  else throw ScriptError("save needs a window: " + name);
+  const QImage image = client->grab().toImage();
+  if (!image.save(QString::fromStdString(file), "PNG")) throw ScriptError("cannot write " + file);
+}
+
 }  // namespace
 
 std::string Escape(std::string_view text) {
@@ -263,6 +278,7 @@ void AddBuiltinCommands(Driver& driver) {
   driver.AddCommand("choose", Choose);
   driver.AddCommand("cancel", Cancel);
   driver.AddCommand("print", Print);
+  driver.AddCommand("save", Save);
 }
 
 }  // namespace brunsvoll::batch

@@ -85,7 +85,7 @@ class Driver {
 };
 
 // Registers the built-in commands (set, check, uncheck, press, answer,
-// choose, cancel, wait, print).
+// choose, cancel, wait, print, save).
 void AddBuiltinCommands(Driver& driver);
 
 }  // namespace brunsvoll::batch
