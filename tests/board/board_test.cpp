@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "fft/butterfly.h"
+
 namespace brunsvoll::board {
 namespace {
 
@@ -103,6 +109,80 @@ TEST(Answer, BinsAreBigEndianEighteenBitWords) {
             (std::vector<std::uint8_t>{0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0xFF, 0xFF}));
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 8, bytes.end()),
             (std::vector<std::uint8_t>{0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+}
+
+}  // namespace
+}  // namespace brunsvoll::board
+
+namespace brunsvoll::board {
+namespace {
+
+// Input words of a sampled signal: real and imaginary parts at the scale 512.
+std::array<std::uint32_t, 128> Words(double (*re)(int), double (*im)(int)) {
+  std::array<std::uint32_t, 128> words{};
+  for (int i = 0; i < 128; ++i) {
+    const auto r = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(512 * re(i))));
+    const auto m = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(512 * im(i))));
+    words[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(m) << 16 | r;
+  }
+  return words;
+}
+
+double Zero(int) { return 0; }
+double Impulse(int i) { return i == 0 ? 1 : 0; }
+double Cos1(int i) { return std::cos(2 * M_PI * i / 128); }
+double Sin1(int i) { return std::sin(2 * M_PI * i / 128); }
+
+// Bins of the fixed-point transform differ from the exact ones by the
+// roundings of inputs and twiddles and above all by the truncation of every
+// product to its 18-bit field (rounded down, up to one unit per butterfly on
+// each of the 127 paths into a bin): a few tens of units, under 1/8 of a
+// workbench unit of 512.
+constexpr int kFewUnits = 64;
+
+int Largest(const Bins& bins, int skip1, int skip2) {
+  int largest = 0;
+  for (int k = 0; k < 128; ++k) {
+    if (k == skip1 || k == skip2) continue;
+    largest = std::max({largest, std::abs(bins.re[k]), std::abs(bins.im[k])});
+  }
+  return largest;
+}
+
+TEST(BoardFft, AnImpulseGivesTheSameValueInEveryBin) {
+  const auto words = Words(Impulse, Zero);
+  const Bins bins = BoardFft(words);
+  for (int k = 0; k < 128; ++k) {
+    EXPECT_EQ(bins.re[k], 512) << k;
+    EXPECT_EQ(bins.im[k], 0) << k;
+  }
+}
+
+TEST(BoardFft, CosXGivesHalfScaleInBinsOneAndMinusOne) {
+  const Bins bins = BoardFft(Words(Cos1, Zero));
+  EXPECT_NEAR(bins.re[1], 64 * 512, kFewUnits);
+  EXPECT_NEAR(bins.re[127], 64 * 512, kFewUnits);
+  EXPECT_NEAR(bins.im[1], 0, kFewUnits);
+  EXPECT_NEAR(bins.im[127], 0, kFewUnits);
+  EXPECT_LE(Largest(bins, 1, 127), kFewUnits);
+}
+
+TEST(BoardFft, CosXPlusSinXGivesFullScaleInBinOne) {
+  const Bins bins = BoardFft(Words(Cos1, Sin1));
+  EXPECT_NEAR(bins.re[1], 128 * 512, kFewUnits);
+  EXPECT_NEAR(bins.im[1], 0, kFewUnits);
+  EXPECT_LE(Largest(bins, 1, 1), kFewUnits);
+}
+
+TEST(BoardFft, ResultsAreHeldInEighteenBits) {
+  // 128 samples of +0.99.. full scale in both halves sum to 128 x 32767 in
+  // bin 0: far beyond 18 bits, so the value read back wraps.
+  std::array<std::uint32_t, 128> words;
+  words.fill(0x7FFF7FFFu);
+  const Bins bins = BoardFft(words);
+  EXPECT_EQ(bins.re[0], SignExtend18(128 * 32767));
+  EXPECT_GE(bins.re[0], -131072);
+  EXPECT_LE(bins.re[0], 131071);
 }
 
 }  // namespace
