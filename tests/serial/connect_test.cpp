@@ -1,5 +1,5 @@
-// "Connect" step by step, with the steps a pseudo-terminal never fails made
-// to fail by a port layer that passes everything else to the real one.
+// "Connect" step by step on pseudo-terminals, the steps a pseudo-terminal
+// never fails made to fail by a layer that passes everything else on.
 #include "serial/connect.h"
 
 #include <fcntl.h>
@@ -7,72 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "board.h"
+#include "failing_ports.h"
 
 namespace brunsvoll {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::Board;
-
-// The real port layer, but the step `fail` fails (once each time it is set),
-// and every descriptor opened and closed is recorded.
-class FailingPorts final : public PortLayer {
- public:
-  std::optional<ConnectStep> fail;
-  std::multiset<int> opened, closed;
-
-  int Open(const std::string& name) override {
-    if (Fails(ConnectStep::kOpen)) return -1;
-    const int fd = PortLayer::Open(name);
-    if (fd >= 0) opened.insert(fd);
-    return fd;
-  }
-  bool SetQueueSizes(int fd, int rx, int tx) override {
-    return !Fails(ConnectStep::kQueueSizes) && PortLayer::SetQueueSizes(fd, rx, tx);
-  }
-  bool GetSettings(int fd, termios& s) override {
-    return !Fails(ConnectStep::kGetSettings) && PortLayer::GetSettings(fd, s);
-  }
-  bool BuildSettings(termios& s) override {
-    return !Fails(ConnectStep::kBuildMode) && PortLayer::BuildSettings(s);
-  }
-  bool SetSettings(int fd, const termios& s) override {
-    return !Fails(ConnectStep::kSetSettings) && PortLayer::SetSettings(fd, s);
-  }
-  bool SetTimeouts(int fd, const CommTimeouts& t) override {
-    return !Fails(ConnectStep::kTimeouts) && PortLayer::SetTimeouts(fd, t);
-  }
-  void Close(int fd) override {
-    closed.insert(fd);
-    PortLayer::Close(fd);
-  }
-
- private:
-  bool Fails(ConnectStep step) {
-    if (fail != step) return false;
-    fail.reset();
-    return true;
-  }
-};
-
-constexpr struct {
-  ConnectStep step;
-  const char* text;
-} kSteps[] = {
-    {ConnectStep::kOpen, "Failure to open COM port"},
-    {ConnectStep::kQueueSizes, "SetupComm() failed"},
-    {ConnectStep::kGetSettings, "GetCommState() failed"},
-    {ConnectStep::kBuildMode, "BuildCommDCB() failed"},
-    {ConnectStep::kSetSettings, "SetCommState() failed"},
-    {ConnectStep::kTimeouts, "SetCommTimeouts() failed"},
-};
+using testing::FailingPorts;
+using testing::kConnectSteps;
 
 TEST(Connect, AFailedStepClosesWhatItOpenedAndARetrySucceeds) {
   Board board;
-  for (const auto& s : kSteps) {
+  for (const auto& s : kConnectSteps) {
     EXPECT_STREQ(ConnectFailureText(s.step), s.text);
     FailingPorts ports;
     ports.fail = s.step;

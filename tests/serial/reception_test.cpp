@@ -11,6 +11,8 @@
 namespace brunsvoll {
 namespace {
 
+using testing::DumpLines;
+using testing::Hex;
 using testing::HexToBytes;
 using testing::Stream;
 
@@ -18,39 +20,12 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string hex;
-  for (const unsigned char b : bytes) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
-}
-
-// The listing rule, written out the other way round: the text is cut into
-// lines of 64 characters, and each line into groups of 8 followed by three
-// spaces; the incomplete group at the end has none.
-std::vector<std::string> ExpectedListing(const std::string& hex) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0;; at += 64) {
-    const std::string chunk = hex.substr(std::min(at, hex.size()), 64);
-    std::string line;
-    for (std::size_t g = 0; g < chunk.size(); g += 8) {
-      line += chunk.substr(g, 8);
-      if (g + 8 <= chunk.size()) line += "   ";
-    }
-    lines.push_back(line);
-    if (chunk.size() < 64) return lines;
-  }
-}
-
 TEST(ReceptionListing, FollowsTheDumpRuleForEveryLength) {
   for (const std::size_t n : {1, 3, 4, 5, 10, 31, 32, 33, 63, 64, 65, 1500, 2048, 2049, 4096}) {
     const std::string bytes = Stream(n, n);
     const auto lines = ReceptionListing(AsBytes(bytes));
     EXPECT_EQ(lines.size(), 2 * n / 64 + 1) << n;
-    EXPECT_EQ(lines, ExpectedListing(Hex(bytes))) << n;
+    EXPECT_EQ(lines, DumpLines(bytes)) << n;
     std::string joined;
     for (const auto& line : lines) joined += line;
     EXPECT_EQ(HexToBytes(joined), bytes) << "every byte listed, n = " << n;

@@ -39,7 +39,9 @@ TEST_F(BinaryFile, IsLoadedFromPositionZeroUpToTheBuffersSize) {
     ASSERT_TRUE(loaded) << c.size;
     EXPECT_EQ(*loaded, c.loaded) << c.size;
     EXPECT_EQ(Image(0, c.loaded), bytes.substr(0, c.loaded)) << c.size;
-    if (c.loaded < kTxBufSize) EXPECT_EQ((*tx_buf)[c.loaded], 0xEE) << "nothing behind the file";
+    if (c.loaded < kTxBufSize) {
+      EXPECT_EQ((*tx_buf)[c.loaded], 0xEE) << "nothing behind the file";
+    }
   }
 }
 

@@ -87,6 +87,32 @@ std::string Stream(std::size_t count, std::size_t start) {
   return s;
 }
 
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+std::vector<std::string> DumpLines(std::string_view bytes) {
+  const std::string hex = Hex(bytes);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0;; at += 64) {
+    const std::string chunk = hex.substr(std::min(at, hex.size()), 64);
+    std::string line;
+    for (std::size_t g = 0; g < chunk.size(); g += 8) {
+      line += chunk.substr(g, 8);
+      if (g + 8 <= chunk.size()) line += "   ";
+    }
+    lines.push_back(line);
+    if (chunk.size() < 64) return lines;
+  }
+}
+
 std::string HexToBytes(std::string_view hex) {
   std::string bytes;
   int high = -1;

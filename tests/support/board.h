@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brunsvoll::testing {
 
@@ -44,6 +45,15 @@ class Board {
 // A known byte stream: `count` bytes of a fixed pseudo-random sequence from
 // position `start`, so that a lost, doubled or reordered byte shows.
 std::string Stream(std::size_t count, std::size_t start = 0);
+
+// Two upper-case hex digits per byte.
+std::string Hex(std::string_view bytes);
+
+// The hex dump a read of `bytes` should list, built from the rule's other
+// end: the hex text cut into lines of 64 characters, each line into groups
+// of 8 that are followed by three spaces, except an incomplete last group;
+// the line after the last full one is always there, even when empty.
+std::vector<std::string> DumpLines(std::string_view bytes);
 
 // The bytes of a hex text, all non-hex characters (the listing's spaces)
 // skipped.
