@@ -1,10 +1,6 @@
 // Reception: the "Receive" handler's own cost for a 4096-byte read, with the
 // bytes already waiting (no wait for data), into an empty log and into one
 // of 1 000 000 lines; and what the log costs in memory at the full line rate.
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -12,6 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -86,8 +85,8 @@ void BM_Receive4096Bytes(benchmark::State& state) {
   }
 
   const std::string second = Bytes(1920, 7);
-  const auto listing = ReceptionListing(
-      {reinterpret_cast<const std::uint8_t*>(second.data()), second.size()});
+  const auto listing =
+      ReceptionListing({reinterpret_cast<const std::uint8_t*>(second.data()), second.size()});
   const long before = ResidentBytes();
   while (Form1->Log().Count() < state.range(0)) {
     for (int r = 0; r < 100 && Form1->Log().Count() < state.range(0); ++r)
@@ -115,8 +114,10 @@ void BM_Receive4096Bytes(benchmark::State& state) {
     if (state.range(0) == 0) Form1->Log().Clear();  // keep the empty log empty
   }
   const double mean_ns = total_ns / double(state.iterations());
-  if (state.range(0) == 0) empty_log_ns = mean_ns;
-  else if (empty_log_ns > 0) state.counters["ratio_to_empty_log"] = mean_ns / empty_log_ns;
+  if (state.range(0) == 0)
+    empty_log_ns = mean_ns;
+  else if (empty_log_ns > 0)
+    state.counters["ratio_to_empty_log"] = mean_ns / empty_log_ns;
   state.counters["log_lines"] = double(lines);
   delete Form1;
   Form1 = nullptr;

@@ -108,6 +108,7 @@ bool PortLayer::SetTimeouts(int fd, const CommTimeouts& t) {
 }
 
 PortRead PortLayer::Read(int fd, std::span<std::uint8_t> into, std::chrono::milliseconds timeout) {
+  if (fd < 0) return {};  // no port: poll would ignore it and wait out the deadline
   const auto deadline = Clock::now() + timeout;
   std::size_t got = 0;
   while (got < into.size()) {
@@ -131,6 +132,7 @@ PortRead PortLayer::Read(int fd, std::span<std::uint8_t> into, std::chrono::mill
 
 std::size_t PortLayer::Write(int fd, std::span<const std::uint8_t> data,
                              std::chrono::milliseconds timeout) {
+  if (fd < 0) return 0;
   const auto deadline = Clock::now() + timeout;
   std::size_t sent = 0;
   while (sent < data.size()) {

@@ -46,8 +46,8 @@ std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes) {
 
 Reception Receive(PortLayer& ports, int com_handle, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex) {
-  const PortRead read = ports.Read(com_handle, rx_buf,
-                                   std::chrono::milliseconds(kCommTimeouts.read_constant_ms));
+  const PortRead read =
+      ports.Read(com_handle, rx_buf, std::chrono::milliseconds(kCommTimeouts.read_constant_ms));
   if (!read.ok) return {ReceiveOutcome::kFailed, 0};
   if (read.count == 0) return {ReceiveOutcome::kNothing, 0};
   StoreRxHex(std::span(rx_buf.data(), read.count), rx_hex);

@@ -15,8 +15,7 @@ constexpr int kWordChars = 8;
 }  // namespace
 
 void WriteTestPattern(std::array<char, kRxHexSize>& rx_hex) {
-  for (int b = 0; b < kBlocks; ++b)
-    kBlock.copy(rx_hex.data() + 32 * b + 1, kBlock.size());
+  for (int b = 0; b < kBlocks; ++b) kBlock.copy(rx_hex.data() + 32 * b + 1, kBlock.size());
 }
 
 std::vector<std::string> TestPatternListing(const std::array<char, kRxHexSize>& rx_hex) {

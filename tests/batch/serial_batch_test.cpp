@@ -32,8 +32,8 @@ TEST(SerialBatch, AScriptConnectsAndReceivesWhatTheBoardSends) {
       std::this_thread::sleep_for(5ms);
     }
   });
-  const auto r = RunBatch(
-      "set Edit4 " + board.name() + "\n"
+  std::string script =
+      "set Edit4 PORT\n"
       "press Button5\n"
       "press Button4\n"
       "press Button6\n"
@@ -41,8 +41,9 @@ TEST(SerialBatch, AScriptConnectsAndReceivesWhatTheBoardSends) {
       "press Button7\n"
       "print Edit2\n"
       "press Button5\n"
-      "print Timer1\n",
-      dir.path());
+      "print Timer1\n";
+  script.replace(script.find("PORT"), 4, board.name());
+  const auto r = RunBatch(script, dir.path());
   finished = true;
   answer.join();
   EXPECT_EQ(r.status, 0);

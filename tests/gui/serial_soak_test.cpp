@@ -4,7 +4,6 @@
 // stream, with nothing lost and nothing doubled.
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <atomic>
 #include <thread>
 

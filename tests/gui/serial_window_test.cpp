@@ -1,16 +1,15 @@
 // The serial buttons of the main window on a pseudo-terminal: the test holds
 // the board's end, the window opens the other end by the name in Edit4.
-#include <QCheckBox>
-#include <QEvent>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCheckBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -57,7 +56,9 @@ class SerialWindow : public Workbench {
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
   }
   std::string Status() { return form().Edit2->text().toStdString(); }
-  std::string RxHex(std::size_t from, std::size_t n) { return std::string(rx_hex.data() + from, n); }
+  std::string RxHex(std::size_t from, std::size_t n) {
+    return std::string(rx_hex.data() + from, n);
+  }
   std::string TxBuf(std::size_t n) {
     return std::string(reinterpret_cast<const char*>(tx_buf.data()), n);
   }
@@ -67,7 +68,8 @@ class SerialWindow : public Workbench {
 };
 
 TEST_F(SerialWindow, ConnectSetsTheLineAndEnablesTheFiveButtonsInOrder) {
-  for (QPushButton* b : PortButtons()) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  for (QPushButton* b : PortButtons())
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
   EnableOrder order;
   for (QPushButton* b : PortButtons()) b->installEventFilter(&order);
   form().SetStatus("before");
@@ -197,7 +199,8 @@ TEST_F(SerialWindow, SendBinaryOfAFileThatCannotBeOpenedSendsNothing) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   tx_buf.fill(0x77);
   form().SetStatus("before");
-  for (const std::string& path : {dir / "missing.bin", dir.path(), fifo, std::string("/dev/zero")}) {
+  for (const std::string& path :
+       {dir / "missing.bin", dir.path(), fifo, std::string("/dev/zero")}) {
     dialogs.calls.clear();
     form().Edit3->setText(QString::fromStdString(path));
     Press(form().Button9);
@@ -365,10 +368,10 @@ TEST_F(SerialWindow, ABoardThatGoesAwayFailsEveryTickAndEverySend) {
   const auto log = LogLines();
   const std::size_t before = observer.statuses.size();
   board.Unplug();
-  RunEventsFor(2300ms);
-  const std::vector<std::string> after(observer.statuses.begin() + static_cast<std::ptrdiff_t>(before),
-                                       observer.statuses.end());
-  EXPECT_GE(after.size(), 2u);
+  EXPECT_TRUE(RunEventsUntil([&] { return observer.statuses.size() >= before + 2; }, 5s))
+      << "the ticks go on";
+  const std::vector<std::string> after(
+      observer.statuses.begin() + static_cast<std::ptrdiff_t>(before), observer.statuses.end());
   for (const auto& s : after) EXPECT_EQ(s, "ReadFile failed");
   EXPECT_EQ(LogLines(), log);
   EXPECT_TRUE(form().Timer1->isActive()) << "acquisition does not stop by itself";

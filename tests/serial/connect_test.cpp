@@ -3,9 +3,8 @@
 #include "serial/connect.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
-
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include "board.h"
 #include "failing_ports.h"

@@ -4,18 +4,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 
-#include "board.h"
 #include "app/workspace.h"
+#include "board.h"
 #include "serial/connect.h"
 #include "tempdir.h"
 
@@ -24,8 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Board;
-using testing::Stream;
 using testing::ReadFile;
+using testing::Stream;
 using testing::TempDir;
 
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
@@ -63,8 +62,8 @@ class OpenPort : public ::testing::Test {
     cfsetospeed(&t, B9600);
     t.c_cflag |= CSTOPB | CRTSCTS;
     t.c_cflag &= ~(CLOCAL | CREAD);
-    t.c_iflag |= IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK |
-                 INPCK | IGNBRK;
+    t.c_iflag |=
+        IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK | IGNBRK;
     t.c_oflag |= OPOST | ONLCR;
     t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN | ECHOE;
     t.c_cc[VMIN] = 5;
@@ -78,7 +77,9 @@ class OpenPort : public ::testing::Test {
   }
 
   PortRead Read(std::span<std::uint8_t> into) { return PosixPorts().Read(fd, into, 200ms); }
-  std::size_t Write(const std::string& bytes) { return PosixPorts().Write(fd, AsBytes(bytes), 200ms); }
+  std::size_t Write(const std::string& bytes) {
+    return PosixPorts().Write(fd, AsBytes(bytes), 200ms);
+  }
 
   Board board;
   termios before{};
@@ -94,8 +95,8 @@ TEST_F(OpenPort, CarriesTheLineModeAndKeepsEveryOtherSetting) {
   EXPECT_EQ(now.c_cflag & CSIZE, tcflag_t(CS8));
   EXPECT_EQ(now.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(now.c_cflag & (CREAD | CLOCAL), tcflag_t(CREAD | CLOCAL));
-  EXPECT_EQ(now.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT |
-                           PARMRK | INPCK),
+  EXPECT_EQ(now.c_iflag &
+                (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK | INPCK),
             0u);
   EXPECT_EQ(now.c_oflag & OPOST, 0u);
   EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
@@ -247,6 +248,13 @@ TEST(PortNames, APortAnotherOpenerLocksFailsToOpen) {
   close(other);
   EXPECT_EQ(Connect(PosixPorts(), board.name(), handle, dcb), std::nullopt);
   PosixPorts().Close(handle);
+}
+
+TEST(NoPort, ReadsFailAndWritesSendNothing) {
+  std::array<std::uint8_t, 16> got{};
+  EXPECT_FALSE(PosixPorts().Read(-1, got, 200ms).ok);
+  const std::string bytes = "abc";
+  EXPECT_EQ(PosixPorts().Write(-1, AsBytes(bytes), 200ms), 0u);
 }
 
 }  // namespace

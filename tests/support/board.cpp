@@ -19,7 +19,8 @@ Board::Board() {
   cfmakeraw(&raw);
   cfsetispeed(&raw, B19200);
   cfsetospeed(&raw, B19200);
-  if (openpty(&board_, &line_, name, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
+  if (openpty(&board_, &line_, name, &raw, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
   name_ = name;
   fcntl(board_, F_SETFL, fcntl(board_, F_GETFL) | O_NONBLOCK);
   fcntl(board_, F_SETFD, FD_CLOEXEC);
@@ -37,8 +38,10 @@ void Board::Send(std::string_view bytes) {
     pollfd p{board_, POLLOUT, 0};
     poll(&p, 1, 1000);
     const ssize_t n = write(board_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EAGAIN && errno != EINTR) throw std::runtime_error("board write failed");
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EAGAIN && errno != EINTR)
+      throw std::runtime_error("board write failed");
   }
 }
 
@@ -47,13 +50,16 @@ std::string Board::Take(std::size_t count, std::chrono::milliseconds timeout) {
   std::string got;
   char buf[4096];
   while (got.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     pollfd p{board_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     const ssize_t n = read(board_, buf, std::min(sizeof buf, count - got.size()));
-    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    else if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
+    if (n > 0)
+      got.append(buf, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+      break;
   }
   return got;
 }
@@ -65,8 +71,10 @@ std::string Board::TakeAll(std::chrono::milliseconds quiet) {
     pollfd p{board_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
     const ssize_t n = read(board_, buf, sizeof buf);
-    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    else if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
+    if (n > 0)
+      got.append(buf, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+      break;
   }
   return got;
 }
@@ -118,10 +126,14 @@ std::string HexToBytes(std::string_view hex) {
   int high = -1;
   for (const char c : hex) {
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else continue;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else
+      continue;
     if (high < 0) {
       high = v;
     } else {

@@ -3,7 +3,6 @@
 
 #include <QEventLoop>
 #include <QTimer>
-
 #include <chrono>
 #include <functional>
 
