@@ -28,6 +28,7 @@ class QTimer;
 
 namespace brunsvoll {
 class Application;
+class PortLayer;
 }
 
 class TForm1 : public QMainWindow {
@@ -112,6 +113,9 @@ class TForm1 : public QMainWindow {
   brunsvoll::MemoLog& Log() { return *log_; }
   void SetStatus(std::string_view text);
   brunsvoll::Application& App() { return app_; }
+  // The serial port layer the serial handlers use: the process's POSIX ports
+  // unless another layer is set (tests set one that fails chosen steps).
+  void SetPortLayer(brunsvoll::PortLayer& ports) { ports_ = &ports; }
 
   // Bit-string helpers: no state; the graph window calls HexDigitToBits
   // through Form1.
@@ -155,8 +159,10 @@ class TForm1 : public QMainWindow {
   // The file dialog of both "Open" buttons: the chosen absolute path goes
   // into `edit`, and the working directory becomes the file's folder.
   void ChooseFileInto(QLineEdit* edit);
+  brunsvoll::PortLayer& Ports();
 
   brunsvoll::Application& app_;
+  brunsvoll::PortLayer* ports_ = nullptr;
   std::array<QCheckBox*, 133> check_boxes_{};
   std::unique_ptr<brunsvoll::MemoLog> log_;
 };

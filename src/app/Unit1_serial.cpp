@@ -1,11 +1,66 @@
 // The serial link: "Connect", "Send", "Send binary", "Receive", acquisition,
 // and the received-data test pattern.
-#include "app/Unit1.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
-void TForm1::Button3Click(QObject*) {}
-void TForm1::Button4Click(QObject*) {}
-void TForm1::Button5Click(QObject*) {}
-void TForm1::Button6Click(QObject*) {}
-void TForm1::Button7Click(QObject*) {}
-void TForm1::Button9Click(QObject*) {}
-void TForm1::Button19Click(QObject*) {}
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/workspace.h"
+#include "hexfile/convert.h"
+#include "serial/connect.h"
+#include "serial/reception.h"
+#include "serial/testpattern.h"
+#include "serial/transmit.h"
+
+using namespace brunsvoll;
+
+PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
+
+void TForm1::Button4Click(QObject*) {
+  const std::optional<ConnectStep> failed =
+      Connect(Ports(), Edit4->text().toStdString(), com_handle, com_dcb);
+  if (failed) {
+    ErrorMessage(ConnectFailureText(*failed));
+    return;
+  }
+  for (QPushButton* button : {Button3, Button5, Button6, Button7, Button9})
+    button->setEnabled(true);
+}
+
+void TForm1::Button3Click(QObject*) {
+  SetStatus(TransmittedText(Transmit(Ports(), com_handle, tx_buf, tx_len)));
+}
+
+void TForm1::Button9Click(QObject*) {
+  const std::optional<std::size_t> read =
+      LoadBinaryFile(app_.files(), Edit3->text().toStdString(), tx_buf);
+  if (!read) {
+    ErrorMessage(kFileOpenErrorText);
+    return;
+  }
+  const std::size_t sent = Transmit(Ports(), com_handle, tx_buf, static_cast<std::int32_t>(*read));
+  SetStatus(SentBinaryText(*read, sent));
+}
+
+void TForm1::Button5Click(QObject*) {
+  const Reception reception = Receive(Ports(), com_handle, rx_buf, rx_hex);
+  SetStatus(ReceptionStatus(reception));
+  if (reception.outcome != ReceiveOutcome::kReceived) return;
+  if (CheckBox(1)->isChecked()) log_->Clear();
+  for (const std::string& line : ReceptionListing(std::span(rx_buf.data(), reception.count)))
+    log_->Append(line);
+}
+
+void TForm1::Button6Click(QObject*) {
+  // Starting a running timer would restart its interval.
+  if (!Timer1->isActive()) Timer1->start();
+}
+
+void TForm1::Button7Click(QObject*) { Timer1->stop(); }
+
+void TForm1::Button19Click(QObject*) {
+  WriteTestPattern(rx_hex);
+  for (const std::string& line : TestPatternListing(rx_hex)) log_->Append(line);
+}

@@ -1,0 +1,98 @@
+// The serial port layer, over POSIX terminals.
+//
+// A port is a file descriptor. Each operation is one step of "Connect" or one
+// bounded transfer, and reports success or failure as the step's caller needs
+// it. The layer is a virtual interface so that tests can fail the steps a
+// pseudo-terminal never fails; PosixPorts() is the real one.
+//
+// Reads and writes never block the thread beyond their deadline: the port is
+// opened non-blocking and every wait is a poll() against the deadline. Nothing
+// is buffered in this program: a write hands its bytes to the kernel and
+// reports how many the kernel took, so no uncounted byte leaves later.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace brunsvoll {
+
+// The port's time-outs, in milliseconds. Reads and writes wait against a
+// deadline that starts when they are called; there is no gap or per-byte
+// limit.
+struct CommTimeouts {
+  int read_interval_ms = 0;
+  int read_per_byte_ms = 0;
+  int read_constant_ms = 200;
+  int write_per_byte_ms = 0;
+  int write_constant_ms = 200;
+};
+inline constexpr CommTimeouts kCommTimeouts{};
+
+// The driver queue sizes "Connect" asks for.
+inline constexpr int kRxQueueSize = 8192;
+inline constexpr int kTxQueueSize = 8192;
+
+// The line: 19200 baud, 8 data bits, no parity, 1 stop bit, no flow control,
+// and bytes carried unchanged in both directions. Applied over the settings
+// the port reported; every setting not named here keeps its value. False,
+// with `settings` unchanged, when a speed is refused.
+bool ApplyLineMode(termios& settings);
+// Whether `actual` carries every setting of the line mode that `wanted` asks
+// for (speeds and the flags ApplyLineMode sets or clears).
+bool LineModeMatches(const termios& actual, const termios& wanted);
+
+struct PortRead {
+  bool ok = false;        // false: the read failed (a hang-up, an error, no port)
+  std::size_t count = 0;  // bytes read, when ok
+};
+
+class PortLayer {
+ public:
+  virtual ~PortLayer() = default;
+
+  // Opens `name` exactly as given, for reading and writing, without becoming
+  // the controlling terminal, without waiting for a carrier, and exclusively:
+  // an exclusive flock on the descriptor (which also stops a second opener in
+  // this program) and, on a terminal, the terminal's exclusive mode. Returns
+  // the descriptor, or -1 when the name does not exist, cannot be opened or
+  // is held.
+  virtual int Open(const std::string& name);
+  // The kernel's terminal queues have fixed sizes, so there is nothing to
+  // size. The step readies the descriptor for the bounded transfers instead:
+  // it must be open and non-blocking. False when it cannot be made so.
+  virtual bool SetQueueSizes(int fd, int rx_size, int tx_size);
+  // Reads the port's settings; false when the descriptor is not a terminal.
+  virtual bool GetSettings(int fd, termios& settings);
+  // Applies the line mode to `settings`; false when a speed is refused.
+  virtual bool BuildSettings(termios& settings);
+  // Writes the settings and reads them back: true only when the port now
+  // carries the line mode that `settings` asks for.
+  virtual bool SetSettings(int fd, const termios& settings);
+  // The transfers keep their own deadlines; the step checks that the
+  // time-outs have the form they support (no gap or per-byte limit, constant
+  // parts from 0 to 60 000 ms) and that the descriptor is still open.
+  virtual bool SetTimeouts(int fd, const CommTimeouts& timeouts);
+
+  // Reads until `into` is full or `timeout` has passed since the call, and
+  // returns what arrived (possibly nothing). A hang-up or an error with
+  // nothing read is a failed read; bytes that arrived before one are
+  // returned, and the next read reports the failure.
+  virtual PortRead Read(int fd, std::span<std::uint8_t> into, std::chrono::milliseconds timeout);
+  // Hands `data` to the kernel until all of it is taken or `timeout` has
+  // passed since the call; returns how many bytes were taken (0 on failure).
+  virtual std::size_t Write(int fd, std::span<const std::uint8_t> data,
+                            std::chrono::milliseconds timeout);
+  // Leaves the terminal's exclusive mode and closes the descriptor (which
+  // releases the lock), so that the port can be opened again.
+  virtual void Close(int fd);
+};
+
+// The process's POSIX port layer.
+PortLayer& PosixPorts();
+
+}  // namespace brunsvoll

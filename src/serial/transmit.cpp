@@ -1,0 +1,35 @@
+#include "serial/transmit.h"
+
+#include <algorithm>
+
+#include "app/numtext.h"
+
+namespace brunsvoll {
+
+std::size_t Transmit(PortLayer& ports, int com_handle,
+                     const std::array<std::uint8_t, kTxBufSize>& tx_buf, std::int32_t tx_len) {
+  const auto count = static_cast<std::size_t>(std::clamp(tx_len, 0, kTxBufSize));
+  return ports.Write(com_handle, std::span(tx_buf.data(), count),
+                     std::chrono::milliseconds(kCommTimeouts.write_constant_ms));
+}
+
+std::optional<std::size_t> LoadBinaryFile(FileLayer& files, const std::string& path,
+                                          std::array<std::uint8_t, kTxBufSize>& tx_buf) {
+  const std::unique_ptr<File> file = files.OpenRead(path);
+  if (!file) return std::nullopt;
+  std::size_t n = 0;
+  std::uint8_t byte = 0;
+  while (n < tx_buf.size() && file->ReadByte(byte) == 1) tx_buf[n++] = byte;
+  return n;
+}
+
+std::string TransmittedText(std::size_t sent) {
+  return IntToStr(static_cast<std::int64_t>(sent)) + " bytes transmitted";
+}
+
+std::string SentBinaryText(std::size_t read, std::size_t sent) {
+  return IntToStr(static_cast<std::int64_t>(read)) + " bytes read from binary file " +
+         TransmittedText(sent);
+}
+
+}  // namespace brunsvoll

@@ -1,0 +1,84 @@
+// "Connect" step by step on pseudo-terminals, the steps a pseudo-terminal
+// never fails made to fail by a layer that passes everything else on.
+#include "serial/connect.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include "board.h"
+#include "failing_ports.h"
+
+namespace brunsvoll {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Board;
+using testing::FailingPorts;
+using testing::kConnectSteps;
+
+TEST(Connect, AFailedStepClosesWhatItOpenedAndARetrySucceeds) {
+  Board board;
+  for (const auto& s : kConnectSteps) {
+    EXPECT_STREQ(ConnectFailureText(s.step), s.text);
+    FailingPorts ports;
+    ports.fail = s.step;
+    int handle = -1;
+    termios dcb{};
+    dcb.c_cc[VMIN] = 99;
+    EXPECT_EQ(Connect(ports, board.name(), handle, dcb), s.step) << s.text;
+    EXPECT_EQ(handle, -1) << s.text;
+    EXPECT_EQ(dcb.c_cc[VMIN], 99) << "com_dcb changes only with a connection: " << s.text;
+    EXPECT_EQ(ports.opened, ports.closed) << s.text;
+    EXPECT_EQ(ports.opened.size(), s.step == ConnectStep::kOpen ? 0u : 1u) << s.text;
+    int on = -1;
+    ASSERT_EQ(ioctl(board.line(), TIOCGEXCL, &on), 0);
+    EXPECT_EQ(on, 0) << "not left in exclusive mode: " << s.text;
+
+    // The retry opens the same port.
+    EXPECT_EQ(Connect(ports, board.name(), handle, dcb), std::nullopt) << s.text;
+    ASSERT_GE(handle, 0);
+    ports.Close(handle);
+  }
+}
+
+TEST(Connect, ASecondConnectKeepsTheOpenPortUnlessTheNewOneIsUp) {
+  Board a, b;
+  FailingPorts ports;
+  int handle = -1;
+  termios dcb{};
+  ASSERT_EQ(Connect(ports, a.name(), handle, dcb), std::nullopt);
+  const int on_a = handle;
+
+  // Failures, whichever step: the connection to a stays, and so does its
+  // lock.
+  EXPECT_EQ(Connect(ports, a.name(), handle, dcb), ConnectStep::kOpen) << "held by this program";
+  EXPECT_EQ(Connect(ports, "/dev/null", handle, dcb), ConnectStep::kGetSettings);
+  ports.fail = ConnectStep::kTimeouts;
+  EXPECT_EQ(Connect(ports, b.name(), handle, dcb), ConnectStep::kTimeouts);
+  EXPECT_EQ(handle, on_a);
+  EXPECT_EQ(ports.closed.count(on_a), 0u);
+  EXPECT_EQ(PosixPorts().Open(a.name()), -1);
+  const std::string probe = "still here";
+  EXPECT_EQ(ports.Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()},
+                        200ms),
+            probe.size());
+  EXPECT_EQ(a.Take(probe.size(), 1s), probe);
+
+  // A port that comes up replaces the old one, which is closed and free.
+  ASSERT_EQ(Connect(ports, b.name(), handle, dcb), std::nullopt);
+  EXPECT_NE(handle, -1);
+  EXPECT_EQ(ports.closed.count(on_a), 1u);
+  const int reopened = PosixPorts().Open(a.name());
+  EXPECT_GE(reopened, 0);
+  PosixPorts().Close(reopened);
+  EXPECT_EQ(ports.Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()},
+                        200ms),
+            probe.size());
+  EXPECT_EQ(b.Take(probe.size(), 1s), probe);
+  ports.Close(handle);
+  EXPECT_EQ(ports.opened, ports.closed) << "nothing leaked";
+}
+
+}  // namespace
+}  // namespace brunsvoll

@@ -1,0 +1,68 @@
+// A port layer for the failures a pseudo-terminal cannot give: the real POSIX
+// layer, except that the step set in `fail` fails (once, each time it is
+// set). Every descriptor opened and closed is recorded. For tests that link
+// brunsvoll_serial.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "serial/connect.h"
+#include "serial/port.h"
+
+namespace brunsvoll::testing {
+
+class FailingPorts final : public PortLayer {
+ public:
+  std::optional<ConnectStep> fail;
+  std::multiset<int> opened, closed;
+
+  int Open(const std::string& name) override {
+    if (Fails(ConnectStep::kOpen)) return -1;
+    const int fd = PortLayer::Open(name);
+    if (fd >= 0) opened.insert(fd);
+    return fd;
+  }
+  bool SetQueueSizes(int fd, int rx, int tx) override {
+    return !Fails(ConnectStep::kQueueSizes) && PortLayer::SetQueueSizes(fd, rx, tx);
+  }
+  bool GetSettings(int fd, termios& s) override {
+    return !Fails(ConnectStep::kGetSettings) && PortLayer::GetSettings(fd, s);
+  }
+  bool BuildSettings(termios& s) override {
+    return !Fails(ConnectStep::kBuildMode) && PortLayer::BuildSettings(s);
+  }
+  bool SetSettings(int fd, const termios& s) override {
+    return !Fails(ConnectStep::kSetSettings) && PortLayer::SetSettings(fd, s);
+  }
+  bool SetTimeouts(int fd, const CommTimeouts& t) override {
+    return !Fails(ConnectStep::kTimeouts) && PortLayer::SetTimeouts(fd, t);
+  }
+  void Close(int fd) override {
+    closed.insert(fd);
+    PortLayer::Close(fd);
+  }
+
+ private:
+  bool Fails(ConnectStep step) {
+    if (fail != step) return false;
+    fail.reset();
+    return true;
+  }
+};
+
+// Every step of "Connect" with the message its failure shows.
+inline constexpr struct {
+  ConnectStep step;
+  const char* text;
+} kConnectSteps[] = {
+    {ConnectStep::kOpen, "Failure to open COM port"},
+    {ConnectStep::kQueueSizes, "SetupComm() failed"},
+    {ConnectStep::kGetSettings, "GetCommState() failed"},
+    {ConnectStep::kBuildMode, "BuildCommDCB() failed"},
+    {ConnectStep::kSetSettings, "SetCommState() failed"},
+    {ConnectStep::kTimeouts, "SetCommTimeouts() failed"},
+};
+
+}  // namespace brunsvoll::testing
