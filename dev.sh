@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Brunsvoll's two commands, for a fresh Debian 12 machine:
-#   ./dev.sh start   installs what is missing, builds, starts the workbench
+#   ./dev.sh start   installs what is missing, builds, starts the virtual board
+#                    and the workbench in the run folder run/
 #   ./dev.sh test    installs what is missing, builds, runs every test, once
 #                    as built and once under AddressSanitizer + UBSan
 set -euo pipefail
@@ -46,7 +47,21 @@ case "${1:-}" in
   start)
     setup
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    exec build/src/app/brunsvoll
+    # The virtual board and the workbench share the run folder, so that the
+    # default port name COM7 (the board's link there) connects.
+    mkdir -p run
+    cd run
+    ../build/tools/board/brunsvoll-board >board.port 2>board.log &
+    board=$!
+    trap 'kill "$board" 2>/dev/null; wait "$board" 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do grep -q '^link ' board.port 2>/dev/null && break; sleep 0.1; done
+    if grep -q '^link ' board.port; then
+      echo "Virtual board on $(sed -n 's/^port //p' board.port), linked as COM7 in $(pwd)."
+      echo "After \"Open\" moves the working folder, connect to $(sed -n 's/^port //p' board.port) instead."
+    else
+      echo "The virtual board did not start (see run/board.log); starting the workbench alone."
+    fi
+    ../build/src/app/brunsvoll
     ;;
   test)
     setup

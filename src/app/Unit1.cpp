@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/portcompleter.h"
 #include "app/qtbind.h"
 #include "graph/Unit2.h"
 
@@ -158,6 +159,7 @@ void TForm1::BuildControls(QWidget* c) {
   Button10 = MakeButton(c, "Button10", "Display binary", 591, 50, 92, 25);
   Label3 = MakeLabel(c, "Label3", "COM port", 13, 78);
   Edit4 = MakeEdit(c, "Edit4", "COM7", 68, 75, 121, 21);
+  new brunsvoll::PortCompleter(Edit4);
   Button4 = MakeButton(c, "Button4", "Connect", 216, 75, 75, 25);
 
   // Reception and acquisition.

@@ -50,6 +50,13 @@ constexpr std::int32_t Field18(std::int32_t word) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(word) >> 9) & 0x3FFFFu);
 }
 
+// The low 18 bits of a value read as an 18-bit two's-complement number
+// (-131072..131071): how a result held in an 18-bit register reads back.
+constexpr std::int32_t SignExtend18(std::int32_t value) {
+  const std::uint32_t low = static_cast<std::uint32_t>(value) & 0x3FFFFu;
+  return static_cast<std::int32_t>(low ^ 0x20000u) - 0x20000;
+}
+
 struct ButterflyResult {
   IntComplex product;  // k * w, full 32-bit words
   IntComplex field;    // Field18 of each part of the product

@@ -7,10 +7,25 @@
 
 namespace brunsvoll {
 
-std::vector<std::string> TwiddleTableLines() {
-  constexpr int kRows = 64;
+namespace {
+constexpr int kRows = 64;
+}  // namespace
+
+std::int32_t TwiddleToInteger(float value) {
   // One in 2^9: the integer twiddles keep nine fraction bits.
   constexpr long double kScale = 1.0L / 512;
+  return Low32(RoundToInt64(static_cast<long double>(value) / kScale));
+}
+
+std::vector<IntComplex> IntegerTwiddles128() {
+  std::vector<IntComplex> twiddles;
+  twiddles.reserve(kRows);
+  for (const Twiddle& t : SinglePrecisionTwiddles(-kPi / 64, kRows))
+    twiddles.push_back({TwiddleToInteger(t.c), TwiddleToInteger(t.s)});
+  return twiddles;
+}
+
+std::vector<std::string> TwiddleTableLines() {
   constexpr long double kDegreesPerRadian = 57.3L;
   const std::string six(6, ' ');
 
@@ -23,8 +38,8 @@ std::vector<std::string> TwiddleTableLines() {
     float degrees;
     degrees = float(static_cast<long double>(t.angle) * kDegreesPerRadian);
     const std::int64_t grad = RoundToInt64(degrees);
-    const std::int32_t cos_conv = Low32(RoundToInt64(static_cast<long double>(t.c) / kScale));
-    const std::int32_t sin_conv = Low32(RoundToInt64(static_cast<long double>(t.s) / kScale));
+    const std::int32_t cos_conv = TwiddleToInteger(t.c);
+    const std::int32_t sin_conv = TwiddleToInteger(t.s);
     lines.push_back(IntToStr(n) + std::string(10, ' ') + IntToStr(grad) + six + FloatToStr(t.c) +
                     six + IntToStr(cos_conv) + six + FloatToStr(t.s) + six + IntToStr(sin_conv) +
                     six + IntToHex(cos_conv, 5) + six + IntToHex(sin_conv, 5));

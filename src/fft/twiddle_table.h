@@ -7,9 +7,12 @@
 // -4.01339264044509E-7, not 0). Degrees use the factor 57.3, not 180/pi.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fft/butterfly.h"
 
 namespace brunsvoll {
 
@@ -22,5 +25,13 @@ inline constexpr std::string_view kTwiddleTableHeader =
 // N, 10 blanks, GRAD, then 6 blanks before each of COSX, COS_CONV, -SINX,
 // -SIN_CONV, HEX_COSX, HEX_SINX.
 std::vector<std::string> TwiddleTableLines();
+
+// A twiddle value at the integer scale 512: value * 512 rounded to the
+// nearest integer, ties to even (COS_CONV and -SIN_CONV of the table).
+std::int32_t TwiddleToInteger(float value);
+
+// The 64 integer twiddles of the 128-point FFT, (COS_CONV, -SIN_CONV) of
+// rows 0..63: the twiddles of the board's fixed-point transform.
+std::vector<IntComplex> IntegerTwiddles128();
 
 }  // namespace brunsvoll

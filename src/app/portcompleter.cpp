@@ -1,0 +1,41 @@
+#include "app/portcompleter.h"
+
+#include <QCompleter>
+#include <QDir>
+#include <QEvent>
+#include <QLineEdit>
+#include <QSerialPortInfo>
+#include <QStringListModel>
+
+#include "app/portnames.h"
+
+namespace brunsvoll {
+
+PortCompleter::PortCompleter(QLineEdit* edit) : QObject(edit), model_(new QStringListModel(this)) {
+  setObjectName(QStringLiteral("PortCompleter"));
+  auto* completer = new QCompleter(model_, edit);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setFilterMode(Qt::MatchContains);
+  edit->setCompleter(completer);
+  edit->installEventFilter(this);
+  Refresh();
+}
+
+void PortCompleter::Refresh() {
+  QStringList names;
+  for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+    names << port.systemLocation();
+  for (const std::string& name : PortNameCandidates(QDir::currentPath().toStdString()))
+    names << QString::fromStdString(name);
+  names.removeDuplicates();
+  model_->setStringList(names);
+}
+
+QStringList PortCompleter::Names() const { return model_->stringList(); }
+
+bool PortCompleter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) Refresh();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace brunsvoll

@@ -1,0 +1,160 @@
+// brunsvoll-board as a program: its port, its link, echo mode and its help.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "run_process.h"
+#include "tempdir.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+class Emulator {
+ public:
+  Emulator(const TempDir& dir, std::vector<std::string> args) : dir_(dir) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      freopen((dir / "out").c_str(), "w", stdout);
+      freopen((dir / "err").c_str(), "w", stderr);
+      std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_BOARD)};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(BRUNSVOLL_BOARD, argv.data());
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && ReadFile(dir / "out").find("port ") == std::string::npos && Running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~Emulator() { Stop(); }
+  bool Running() {
+    if (status_ >= 0) return false;
+    int s = 0;
+    if (waitpid(pid_, &s, WNOHANG) == pid_) status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
+    return status_ < 0;
+  }
+  int Stop() {
+    if (Running()) {
+      kill(pid_, SIGTERM);
+      int s = 0;
+      waitpid(pid_, &s, 0);
+      status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
+    }
+    return status_;
+  }
+  std::string Port() {
+    const std::string out = ReadFile(dir_ / "out");
+    const auto at = out.find("port ");
+    return at == std::string::npos ? "" : out.substr(at + 5, out.find('\n', at) - at - 5);
+  }
+  // CPU time the emulator has used, in clock ticks.
+  long CpuTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string field;
+    long ticks = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stol(field);
+    return ticks;
+  }
+
+ private:
+  const TempDir& dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+int OpenRaw(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDWR | O_NOCTTY);
+  if (fd >= 0) {
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  return fd;
+}
+
+std::string ReadFor(int fd, std::size_t want, int ms) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (got.size() < want && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      char buf[256];
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  return got;
+}
+
+TEST(Emulator, LinksItsPortAsCom7AndRemovesTheLinkOnExit) {
+  TempDir dir;
+  Emulator board(dir, {});
+  ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+  const std::string port = board.Port();
+  ASSERT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+  char target[256] = {};
+  ASSERT_GT(readlink((dir / "COM7").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), port);
+  EXPECT_NE(ReadFile(dir / "out").find("link " + dir / "COM7"), std::string::npos);
+  // 19200 baud 8N1 raw, as the board's line.
+  const int fd = OpenRaw(dir / "COM7");
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B19200);
+  close(fd);
+  EXPECT_EQ(board.Stop(), 0);
+  EXPECT_FALSE(Exists(dir / "COM7"));
+}
+
+TEST(Emulator, NeverReplacesAFileThatIsNotALink) {
+  TempDir dir;
+  dir.Write("COM7", "my notes");
+  Emulator board(dir, {});
+  EXPECT_EQ(board.Stop(), 1);
+  EXPECT_EQ(ReadFile(dir / "COM7"), "my notes");
+  EXPECT_NE(ReadFile(dir / "err").find("is not a link"), std::string::npos);
+}
+
+TEST(Emulator, EchoesInEchoModeAndIdlesWhenThePortIsClosedAndReopened) {
+  TempDir dir;
+  Emulator board(dir, {"--link", "BOARD", "--echo", "--fast"});
+  ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+  int fd = OpenRaw(dir / "BOARD");
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "ping\x33\x00", 6), 6);
+  EXPECT_EQ(ReadFor(fd, 6, 2000), std::string("ping\x33\x00", 6));
+  close(fd);
+  // With the workbench's end closed the emulator waits, it does not spin.
+  const long before = board.CpuTicks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LE(board.CpuTicks() - before, 10) << "busy while the port was closed";
+  fd = OpenRaw(dir / "BOARD");
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "again", 5), 5);
+  EXPECT_EQ(ReadFor(fd, 5, 2000), "again");
+  close(fd);
+}
+
+TEST(Emulator, HelpNamesEveryOption) {
+  TempDir dir;
+  const auto r = RunProcess({BRUNSVOLL_BOARD, "--help"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--link NAME", "--no-link", "--fast", "--echo", "--help"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(RunProcess({BRUNSVOLL_BOARD, "--bogus"}, "", dir.path()).status, 2);
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing

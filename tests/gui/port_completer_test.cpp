@@ -1,0 +1,44 @@
+// The "COM port" entry suggests the port links of the working folder.
+#include <QApplication>
+#include <QCompleter>
+#include <QFocusEvent>
+#include <QLineEdit>
+
+#include <pty.h>
+#include <unistd.h>
+
+#include "app/portcompleter.h"
+#include "tempdir.h"
+#include "workbench.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+using PortEntry = Workbench;
+
+TEST_F(PortEntry, OffersTheLinksOfTheWorkingFolderWhenFocused) {
+  TempDir dir;
+  int master = -1, slave = -1;
+  char pts[256];
+  ASSERT_EQ(openpty(&master, &slave, pts, nullptr, nullptr), 0);
+  ASSERT_EQ(symlink(pts, (dir / "COM9").c_str()), 0);
+  const std::string start = PosixFiles().CurrentDirectory();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+
+  QLineEdit* edit = form().Edit4;
+  ASSERT_NE(edit->completer(), nullptr);
+  auto* completer = edit->findChild<PortCompleter*>();
+  ASSERT_NE(completer, nullptr);
+  EXPECT_FALSE(completer->Names().contains(QStringLiteral("COM9")));
+  QFocusEvent focus(QEvent::FocusIn);
+  QApplication::sendEvent(edit, &focus);
+  EXPECT_TRUE(completer->Names().contains(QStringLiteral("COM9")));
+  EXPECT_EQ(edit->text().toStdString(), "COM7") << "suggestions never change the text";
+
+  ASSERT_EQ(chdir(start.c_str()), 0);
+  close(slave);
+  close(master);
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing

@@ -1,0 +1,249 @@
+// brunsvoll-board: a virtual target board on a pseudo-terminal.
+//
+// It creates a pseudo-terminal pair, sets its end to 19200 baud 8N1 raw,
+// prints the port name to open and links it (by default as COM7 in the
+// current folder, so that the workbench's default port name reaches it when
+// run there). Frames the workbench sends are answered as the board does:
+// see docs/board-protocol.md.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/board/board.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using brunsvoll::board::FrameParser;
+
+constexpr double kLineRate = 1920.0;  // bytes a second at 19200 baud, 8N1
+constexpr auto kQuiet = std::chrono::milliseconds(500);
+
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+void Say(const std::string& text) {
+  std::fprintf(stderr, "brunsvoll-board: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+const char kUsage[] =
+    "usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo] [--help]\n"
+    "\n"
+    "A virtual target board on a pseudo-terminal, for the Brunsvoll workbench.\n"
+    "It prints the name of its port and answers what the workbench sends:\n"
+    "a frame of 128 words (33 hex, address, word count, words, all big-endian)\n"
+    "is transformed by the board's fixed-point FFT and answered with 128 bins\n"
+    "of two 32-bit words. See docs/board-protocol.md.\n"
+    "\n"
+    "  --link NAME  make the symbolic link NAME to the port (default: COM7 in the\n"
+    "               current folder). An existing link of that name is replaced;\n"
+    "               any other existing file is never touched. The link is removed\n"
+    "               on exit.\n"
+    "  --no-link    make no link; open the printed port name.\n"
+    "  --fast       send answers at once instead of at the line rate of 19200\n"
+    "               baud (1920 bytes a second).\n"
+    "  --echo       echo mode: send back every byte received, and nothing else.\n"
+    "  --help       show this text.\n"
+    "\n"
+    "Stop it with Ctrl-C (or SIGTERM).\n";
+
+struct Options {
+  std::string link = "COM7";
+  bool fast = false;
+  bool echo = false;
+};
+
+bool SetRaw19200(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
+  t.c_cflag |= CS8 | CREAD | CLOCAL;
+  cfsetispeed(&t, B19200);
+  cfsetospeed(&t, B19200);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+bool MakeLink(const std::string& link, const std::string& target) {
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      Say(link + " exists and is not a link; it is left alone (choose another name with --link)");
+      return false;
+    }
+    unlink(link.c_str());
+  }
+  if (symlink(target.c_str(), link.c_str()) != 0) {
+    Say("cannot make the link " + link + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Removes the link only while it is still ours.
+void RemoveLink(const std::string& link, const std::string& target) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n > 0 && std::string(buf, static_cast<std::size_t>(n)) == target) unlink(link.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  bool link = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--link" && i + 1 < argc) {
+      options.link = argv[++i];
+    } else if (a == "--no-link") {
+      link = false;
+    } else if (a == "--fast") {
+      options.fast = true;
+    } else if (a == "--echo") {
+      options.echo = true;
+    } else {
+      std::fprintf(stderr, "brunsvoll-board: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+
+  int master = -1, slave = -1;
+  char name[PATH_MAX];
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    Say(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
+    return 1;
+  }
+  // The board's own end of the slave stays open for the whole run, so the
+  // workbench closing or reopening the port never leaves a hang-up here.
+  if (!SetRaw19200(slave) || !SetRaw19200(master)) {
+    Say("cannot set the port to 19200 baud 8N1 raw");
+    return 1;
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  const std::string port = name;
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::printf("port %s\n", port.c_str());
+  if (link) {
+    if (!MakeLink(options.link, port)) return 1;
+    std::printf("link %s\n", Absolute(options.link).c_str());
+  }
+  std::fflush(stdout);
+  Say(std::string("virtual board ready on ") + port +
+      (link ? " (link " + Absolute(options.link) + ")" : std::string()) +
+      (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : ""));
+
+  FrameParser parser;
+  std::deque<std::uint8_t> out;
+  Clock::time_point burst_start{};
+  std::size_t burst_sent = 0;
+  Clock::time_point last_input = Clock::now();
+  bool quiet_pending = false;
+
+  while (!g_stop) {
+    const auto now = Clock::now();
+    // Bytes the line rate allows now.
+    std::size_t allowed = out.size();
+    int timeout_ms = -1;
+    if (!out.empty() && !options.fast) {
+      const double elapsed = std::chrono::duration<double>(now - burst_start).count();
+      const auto due = static_cast<std::size_t>(elapsed * kLineRate);
+      allowed = due > burst_sent ? std::min(out.size(), due - burst_sent) : 0;
+      if (allowed == 0) timeout_ms = 1;
+    }
+    if (allowed > 0) {
+      std::vector<std::uint8_t> chunk(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(allowed));
+      const ssize_t n = write(master, chunk.data(), chunk.size());
+      if (n > 0) {
+        out.erase(out.begin(), out.begin() + n);
+        burst_sent += static_cast<std::size_t>(n);
+      }
+      if (n < 0 || static_cast<std::size_t>(n) < chunk.size()) timeout_ms = 5;  // the line is full
+      else if (!out.empty()) timeout_ms = options.fast ? 0 : 1;
+    }
+    if (quiet_pending) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_input + kQuiet - now).count();
+      const int wait = left > 0 ? static_cast<int>(left) : 0;
+      timeout_ms = timeout_ms < 0 ? wait : std::min(timeout_ms, wait);
+    }
+
+    pollfd p{master, POLLIN, 0};
+    const int ready = poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && (p.revents & POLLIN)) {
+      std::uint8_t buf[4096];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) {
+        last_input = Clock::now();
+        quiet_pending = true;
+        const auto bytes = std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n));
+        std::vector<std::uint8_t> reply;
+        if (options.echo) {
+          reply.assign(bytes.begin(), bytes.end());
+        } else {
+          for (const auto& frame : parser.Feed(bytes)) {
+            std::vector<std::string> reports;
+            const auto answer = brunsvoll::board::Answer(frame, reports);
+            for (const auto& r : reports) Say(r);
+            if (!answer.empty()) {
+              Say("transformed a frame of 128 words; answering with " +
+                  std::to_string(answer.size()) + " bytes");
+              reply.insert(reply.end(), answer.begin(), answer.end());
+            }
+          }
+        }
+        if (!reply.empty()) {
+          if (out.empty()) {
+            burst_start = Clock::now();
+            burst_sent = 0;
+          }
+          out.insert(out.end(), reply.begin(), reply.end());
+        }
+      }
+    }
+    if (quiet_pending && Clock::now() - last_input >= kQuiet) {
+      quiet_pending = false;
+      parser.Idle();
+    }
+    for (const auto& r : parser.TakeReports()) Say(r);
+  }
+
+  if (link) RemoveLink(options.link, port);
+  close(master);
+  close(slave);
+  return 0;
+}
