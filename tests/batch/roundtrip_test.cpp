@@ -12,38 +12,13 @@
 #include <sstream>
 #include <thread>
 
+#include "board_process.h"
 #include "run_process.h"
 #include "tempdir.h"
 #include "tools/board/board.h"
 
 namespace brunsvoll::testing {
 namespace {
-
-// brunsvoll-board started in `dir` with the default link COM7 there.
-class VirtualBoard {
- public:
-  explicit VirtualBoard(const TempDir& dir) : out_(dir / "board.out") {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(127);
-      freopen(out_.c_str(), "w", stdout);
-      freopen((dir / "board.err").c_str(), "w", stderr);
-      execl(BRUNSVOLL_BOARD, BRUNSVOLL_BOARD, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && ReadFile(out_).find("link ") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ~VirtualBoard() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool Ready() const { return ReadFile(out_).find("link ") != std::string::npos; }
-
- private:
-  std::string out_;
-  pid_t pid_;
-};
 
 // The hex-dump lines of one reception, turned back into bytes.
 std::vector<std::uint8_t> HexDumpBytes(const std::string& listing) {
@@ -70,8 +45,8 @@ std::pair<int, int> CurveRows(const QImage& image, QRgb color, int k) {
 
 TEST(RoundTrip, TheBoardsAnswerMatchesTheReference) {
   TempDir dir;
-  VirtualBoard board(dir);
-  ASSERT_TRUE(board.Ready()) << ReadFile(dir / "board.err");
+  BoardProcess board(dir);  // linked as COM7 in the folder, the default port
+  ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
 
   const auto r = RunBatch(
       "check CheckBox2\ncheck CheckBox7\n"

@@ -9,68 +9,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
+#include "board_process.h"
 #include "run_process.h"
 #include "tempdir.h"
 
 namespace brunsvoll::testing {
 namespace {
 
-class Emulator {
- public:
-  Emulator(const TempDir& dir, std::vector<std::string> args) : dir_(dir) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(127);
-      freopen((dir / "out").c_str(), "w", stdout);
-      freopen((dir / "err").c_str(), "w", stderr);
-      std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_BOARD)};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(BRUNSVOLL_BOARD, argv.data());
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && ReadFile(dir / "out").find("port ") == std::string::npos && Running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ~Emulator() { Stop(); }
-  bool Running() {
-    if (status_ >= 0) return false;
-    int s = 0;
-    if (waitpid(pid_, &s, WNOHANG) == pid_) status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
-    return status_ < 0;
-  }
-  int Stop() {
-    if (Running()) {
-      kill(pid_, SIGTERM);
-      int s = 0;
-      waitpid(pid_, &s, 0);
-      status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
-    }
-    return status_;
-  }
-  std::string Port() {
-    const std::string out = ReadFile(dir_ / "out");
-    const auto at = out.find("port ");
-    return at == std::string::npos ? "" : out.substr(at + 5, out.find('\n', at) - at - 5);
-  }
-  // CPU time the emulator has used, in clock ticks.
-  long CpuTicks() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string field;
-    long ticks = 0;
-    for (int i = 1; i <= 15 && stat >> field; ++i)
-      if (i == 14 || i == 15) ticks += std::stol(field);
-    return ticks;
-  }
-
- private:
-  const TempDir& dir_;
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
+using Emulator = BoardProcess;
 
 int OpenRaw(const std::string& name) {
   const int fd = open(name.c_str(), O_RDWR | O_NOCTTY);

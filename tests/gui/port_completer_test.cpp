@@ -17,13 +17,12 @@ namespace {
 using PortEntry = Workbench;
 
 TEST_F(PortEntry, OffersTheLinksOfTheWorkingFolderWhenFocused) {
-  TempDir dir;
+  InTempDir cwd;
+  const TempDir& dir = cwd.dir;
   int master = -1, slave = -1;
   char pts[256];
   ASSERT_EQ(openpty(&master, &slave, pts, nullptr, nullptr), 0);
   ASSERT_EQ(symlink(pts, (dir / "COM9").c_str()), 0);
-  const std::string start = PosixFiles().CurrentDirectory();
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
 
   QLineEdit* edit = form().Edit4;
   ASSERT_NE(edit->completer(), nullptr);
@@ -35,7 +34,6 @@ TEST_F(PortEntry, OffersTheLinksOfTheWorkingFolderWhenFocused) {
   EXPECT_TRUE(completer->Names().contains(QStringLiteral("COM9")));
   EXPECT_EQ(edit->text().toStdString(), "COM7") << "suggestions never change the text";
 
-  ASSERT_EQ(chdir(start.c_str()), 0);
   close(slave);
   close(master);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/workspace.h"
+#include "full_disk.h"
 #include "graph/Unit2.h"
 #include "tempdir.h"
 #include "workbench.h"
@@ -123,33 +124,8 @@ TEST_F(Window, ConvertToBinReportsInTheStatusLineAndMessageBoxes) {
   EXPECT_EQ(tx_len, 3);
 }
 
-// A file layer whose binary files accept only the first bytes written.
-class ShortWrites final : public FileLayer {
- public:
-  std::unique_ptr<File> CreateAnew(const std::string& path) override {
-    class Short final : public File {
-     public:
-      explicit Short(std::unique_ptr<File> f) : f_(std::move(f)) {}
-      int ReadByte(std::uint8_t& b) override { return f_->ReadByte(b); }
-      std::size_t Write(const void* data, std::size_t count) override {
-        return f_->Write(data, count > 1 ? 1 : count);
-      }
-     private:
-      std::unique_ptr<File> f_;
-    };
-    auto real = FileLayer::CreateAnew(path);
-    return real ? std::make_unique<Short>(std::move(real)) : nullptr;
-  }
-};
-
-class WindowWithShortWrites : public Workbench {
- protected:
-  static ShortWrites& Layer() {
-    static ShortWrites layer;
-    return layer;
-  }
-  WindowWithShortWrites() : Workbench(Layer()) {}
-};
+// Binary files that take only their first byte.
+using WindowWithShortWrites = WorkbenchWithFiles<FullDiskFiles<1>>;
 
 TEST_F(WindowWithShortWrites, AShortWriteShowsFileWriteErrorAfterTheStatusLine) {
   TempDir dir;

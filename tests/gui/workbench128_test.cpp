@@ -11,6 +11,7 @@
 
 #include "app/workspace.h"
 #include "fft/fft128.h"
+#include "full_disk.h"
 #include "tempdir.h"
 #include "workbench.h"
 
@@ -19,17 +20,6 @@ namespace {
 
 constexpr char kFilled[] = "Arrays fft_r and fft_i have been filled in";
 constexpr char kGenerated[] = "File fft_01_80auto.asm has been generated";
-
-// Runs a test inside a temporary working directory.
-class InTempDir {
- public:
-  InTempDir() : start_(PosixFiles().CurrentDirectory()) { EXPECT_EQ(chdir(dir.path().c_str()), 0); }
-  ~InTempDir() { EXPECT_EQ(chdir(start_.c_str()), 0); }
-  TempDir dir;
-
- private:
-  std::string start_;
-};
 
 // Data line `n` (1..16) of the script in the working directory.
 std::string ScriptLine(int n) {
@@ -240,38 +230,7 @@ TEST_F(Workbench128, ScriptNameThatIsNoRegularFileGivesFileCreateError) {
   EXPECT_TRUE(observer.statuses.empty());
 }
 
-// A file layer whose files take at most 100 bytes.
-class FullDisk final : public FileLayer {
- public:
-  std::unique_ptr<File> CreateAnew(const std::string& path) override {
-    class Short final : public File {
-     public:
-      explicit Short(std::unique_ptr<File> f) : f_(std::move(f)) {}
-      int ReadByte(std::uint8_t& b) override { return f_->ReadByte(b); }
-      std::size_t Write(const void* data, std::size_t count) override {
-        const std::size_t room = 100 - std::min<std::size_t>(written_, 100);
-        const std::size_t n = f_->Write(data, std::min(count, room));
-        written_ += n;
-        return n;
-      }
-
-     private:
-      std::unique_ptr<File> f_;
-      std::size_t written_ = 0;
-    };
-    auto real = FileLayer::CreateAnew(path);
-    return real ? std::make_unique<Short>(std::move(real)) : nullptr;
-  }
-};
-
-class Workbench128OnAFullDisk : public Workbench {
- protected:
-  static FullDisk& Layer() {
-    static FullDisk layer;
-    return layer;
-  }
-  Workbench128OnAFullDisk() : Workbench(Layer()) {}
-};
+using Workbench128OnAFullDisk = WorkbenchWithFiles<FullDiskFiles<100>>;
 
 TEST_F(Workbench128OnAFullDisk, AShortWriteShowsFileWriteErrorInsteadOfTheStatus) {
   InTempDir cwd;

@@ -30,6 +30,17 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   return path;
 }
 
+InTempDir::InTempDir() {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd) || chdir(dir.path().c_str()) != 0)
+    throw std::runtime_error("cannot enter " + dir.path());
+  start_ = cwd;
+}
+
+InTempDir::~InTempDir() {
+  if (chdir(start_.c_str()) != 0) std::abort();
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -22,6 +22,20 @@ class TempDir {
   std::string path_;
 };
 
+// A temporary folder that is the working directory while it lives; the
+// directory the test had is restored afterwards.
+class InTempDir {
+ public:
+  InTempDir();
+  ~InTempDir();
+  InTempDir(const InTempDir&) = delete;
+  InTempDir& operator=(const InTempDir&) = delete;
+  TempDir dir;
+
+ private:
+  std::string start_;
+};
+
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);

@@ -45,4 +45,15 @@ class Workbench : public ::testing::Test {
   std::unique_ptr<Application> app;
 };
 
+// The workbench over a file layer of the test's own, `Files`.
+template <class Files>
+class WorkbenchWithFiles : public Workbench {
+ protected:
+  static Files& TheFiles() {
+    static Files files;
+    return files;
+  }
+  WorkbenchWithFiles() : Workbench(TheFiles()) {}
+};
+
 }  // namespace brunsvoll::testing

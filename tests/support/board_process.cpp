@@ -1,0 +1,65 @@
+#include "board_process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace brunsvoll::testing {
+
+BoardProcess::BoardProcess(const TempDir& dir, std::vector<std::string> args) : dir_(dir) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    if (!freopen((dir / "out").c_str(), "w", stdout) || !freopen((dir / "err").c_str(), "w", stderr))
+      _exit(127);
+    std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_BOARD)};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(BRUNSVOLL_BOARD, argv.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 100 && Port().empty() && Running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+bool BoardProcess::Running() {
+  if (status_ >= 0) return false;
+  int s = 0;
+  if (waitpid(pid_, &s, WNOHANG) == pid_) status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
+  return status_ < 0;
+}
+
+int BoardProcess::Stop() {
+  if (Running()) {
+    kill(pid_, SIGTERM);
+    int s = 0;
+    waitpid(pid_, &s, 0);
+    status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
+  }
+  return status_;
+}
+
+std::string BoardProcess::Port() const {
+  const std::string out = ReadFile(dir_ / "out");
+  const auto at = out.find("port ");
+  const auto end = out.find('\n', at);
+  if (at == std::string::npos || end == std::string::npos) return "";
+  return out.substr(at + 5, end - at - 5);
+}
+
+long BoardProcess::CpuTicks() const {
+  // Fields 14 and 15 of /proc/PID/stat: user and system time.
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string field;
+  long ticks = 0;
+  for (int i = 1; i <= 15 && stat >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);
+  return ticks;
+}
+
+}  // namespace brunsvoll::testing

@@ -1,0 +1,37 @@
+// brunsvoll-board running in a test's folder, as `./dev.sh start` runs it:
+// its standard output goes to `out`, its standard error to `err` there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tempdir.h"
+
+namespace brunsvoll::testing {
+
+class BoardProcess {
+ public:
+  // Starts the emulator with `args` in `dir` and waits (up to two seconds)
+  // until it has printed its port, or ended.
+  BoardProcess(const TempDir& dir, std::vector<std::string> args = {});
+  ~BoardProcess() { Stop(); }
+  BoardProcess(const BoardProcess&) = delete;
+  BoardProcess& operator=(const BoardProcess&) = delete;
+
+  bool Running();
+  // Ends it (SIGTERM) if it still runs; its exit status.
+  int Stop();
+  // The port it printed ("/dev/pts/N"), or "".
+  std::string Port() const;
+  // The CPU time it has used, in clock ticks.
+  long CpuTicks() const;
+
+ private:
+  const TempDir& dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace brunsvoll::testing
