@@ -17,64 +17,28 @@
 
 #include "app/workspace.h"
 #include "graph/Unit2.h"
+#include "layout_table.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
 namespace {
 
-enum class Kind { kButton, kGroup, kRadio, kLabel, kEdit, kCheck };
-
-struct Control {
-  const char* name;
-  Kind kind;
-  const char* text;
-  int left, top, width, height;
-  const char* parent;  // "Form2" for the window itself
-  bool checked = false;
-};
-
 using K = Kind;
 const Control kControls[] = {
     {"Button1", K::kButton, "Update", 24, 444, 75, 25, "Form2"},
     {"GroupBox1", K::kGroup, "Data for display", 152, 432, 201, 37, "Form2"},
-    {"RadioButton1", K::kRadio, "Input data", 3, 17, 78, 17, "GroupBox1", true},
+    {"RadioButton1", K::kRadio, "Input data", 3, 17, 78, 17, "GroupBox1", true, true},
     {"RadioButton2", K::kRadio, "Converted data", 87, 17, 98, 17, "GroupBox1"},
     {"GroupBox3", K::kGroup, "Conversion to display", 359, 432, 130, 37, "Form2"},
-    {"RadioButton3", K::kRadio, "FFT", 3, 17, 38, 17, "GroupBox3", true},
+    {"RadioButton3", K::kRadio, "FFT", 3, 17, 38, 17, "GroupBox3", true, true},
     {"RadioButton4", K::kRadio, "IFFT", 64, 16, 49, 17, "GroupBox3"},
     {"Label1", K::kLabel, "Scale", 608, 448, 25, 13, "Form2"},
     {"Edit1", K::kEdit, "1", 648, 445, 49, 21, "Form2"},
     {"GroupBox2", K::kGroup, "Data type for display", 736, 432, 129, 37, "Form2"},
-    {"CheckBox1", K::kCheck, "Real", 3, 17, 47, 17, "GroupBox2", true},
+    {"CheckBox1", K::kCheck, "Real", 3, 17, 47, 17, "GroupBox2", true, true},
     {"CheckBox2", K::kCheck, "Imaginary", 56, 17, 97, 17, "GroupBox2"},
     {"Edit2", K::kEdit, "Edit2", 880, 448, 121, 21, "Form2"},
 };
-
-bool IsKind(QObject* o, Kind kind) {
-  switch (kind) {
-    case K::kButton:
-      return qobject_cast<QPushButton*>(o);
-    case K::kGroup:
-      return qobject_cast<QGroupBox*>(o);
-    case K::kRadio:
-      return qobject_cast<QRadioButton*>(o);
-    case K::kLabel:
-      return qobject_cast<QLabel*>(o);
-    case K::kEdit:
-      return qobject_cast<QLineEdit*>(o);
-    case K::kCheck:
-      return qobject_cast<QCheckBox*>(o);
-  }
-  return false;
-}
-
-QString Text(QWidget* w) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-  return {};
-}
 
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kRed = qRgb(255, 0, 0);
@@ -145,21 +109,7 @@ TEST_F(GraphWindow, EveryControlAsLaidOut) {
     EXPECT_EQ(window->parentWidget(), &form());
     EXPECT_FALSE(window->isModal());
     EXPECT_EQ(window->font().pixelSize(), 11);
-    for (const Control& c : kControls) {
-      SCOPED_TRACE(c.name);
-      auto* control = window->findChild<QWidget*>(QString::fromLatin1(c.name));
-      ASSERT_NE(control, nullptr);
-      EXPECT_TRUE(IsKind(control, c.kind));
-      EXPECT_EQ(Text(control).toStdString(), c.text);
-      EXPECT_EQ(control->geometry(), QRect(c.left, c.top, c.width, c.height));
-      const QString parent = QString::fromLatin1(c.parent);
-      EXPECT_EQ(control->parentWidget(),
-                parent == QStringLiteral("Form2") ? window : window->findChild<QWidget*>(parent));
-      EXPECT_TRUE(control->isEnabled());
-      if (auto* b = qobject_cast<QAbstractButton*>(control)) {
-        EXPECT_EQ(b->isChecked(), c.checked);
-      }
-    }
+    ExpectLaidOut(window, window, "Form2", kControls);
   }
   EXPECT_EQ(w.Button1, w.findChild<QPushButton*>("Button1"));
   EXPECT_EQ(w.CheckBox2, w.findChild<QCheckBox*>("CheckBox2"));
