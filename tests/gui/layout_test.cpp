@@ -21,24 +21,12 @@
 #include <set>
 
 #include "graph/Unit2.h"
+#include "layout_table.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
 namespace {
 
-enum class Kind { kButton, kEdit, kLabel, kCheck, kRadio, kGroup, kMemo, kImage };
-
-struct Control {
-  const char* name;
-  Kind kind;
-  const char* text;
-  int left, top, width, height;  // width -1: sized to its caption
-  const char* parent;            // "client" for the window's client area
-  bool enabled = true;
-  bool checked = false;
-};
-
-constexpr int kAuto = -1;
 using K = Kind;
 
 const Control kControls[] = {
@@ -103,50 +91,10 @@ const Control kControls[] = {
     {"Image1", K::kImage, "", 312, 304, 105, 105, "client"},
 };
 
-bool IsKind(QObject* o, Kind kind) {
-  switch (kind) {
-    case K::kButton: return qobject_cast<QPushButton*>(o);
-    case K::kEdit: return qobject_cast<QLineEdit*>(o);
-    case K::kLabel: case K::kImage: return qobject_cast<QLabel*>(o);
-    case K::kCheck: return qobject_cast<QCheckBox*>(o);
-    case K::kRadio: return qobject_cast<QRadioButton*>(o);
-    case K::kGroup: return qobject_cast<QGroupBox*>(o);
-    case K::kMemo: return qobject_cast<QPlainTextEdit*>(o);
-  }
-  return false;
-}
-
-QString Text(QWidget* w) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-  return {};
-}
-
 using Layout = Workbench;
 
 TEST_F(Layout, EveryControlAsLaidOut) {
-  QWidget* client = form().centralWidget();
-  for (const Control& c : kControls) {
-    SCOPED_TRACE(c.name);
-    auto* w = form().findChild<QWidget*>(QString::fromLatin1(c.name));
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(IsKind(w, c.kind));
-    EXPECT_EQ(Text(w).toStdString(), c.text);
-    EXPECT_EQ(w->pos(), QPoint(c.left, c.top));
-    if (c.width != kAuto) {
-      EXPECT_EQ(w->size(), QSize(c.width, c.height));
-    }
-    QWidget* parent = std::string(c.parent) == "client"
-                          ? client
-                          : form().findChild<QWidget*>(QString::fromLatin1(c.parent));
-    EXPECT_EQ(w->parentWidget(), parent);
-    EXPECT_EQ(w->isEnabled(), c.enabled);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      EXPECT_EQ(b->isChecked(), c.checked);
-    }
-  }
+  ExpectLaidOut(&form(), form().centralWidget(), "client", kControls);
 }
 
 // The harmonic boxes: 64 sine and 64 cosine boxes numbered and placed by
