@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 install(FILES packaging/brunsvoll.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/brunsvoll.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES README.md docs/board-protocol.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md docs/board-protocol.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brunsvoll)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brunsvoll)
