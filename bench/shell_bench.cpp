@@ -1,17 +1,16 @@
 // The shell: start-up, the log's append cost as it grows, and conversion.
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <cstdlib>
 #include <fstream>
 
 #include "app/Unit1.h"
 #include "app/application.h"
-#include "app/workspace.h"
 #include "app/startup.h"
+#include "app/workspace.h"
 #include "hexfile/convert.h"
 #include "support/bench_support.h"
 

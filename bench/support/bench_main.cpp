@@ -1,8 +1,8 @@
 // Benchmark main: a QApplication on the offscreen platform, as the program
 // and the batch driver run it.
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 
 #include "app/application.h"
 

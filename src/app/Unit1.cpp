@@ -29,8 +29,8 @@ W* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
   return w;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left,
-                        int top, int width, int height, bool enabled = true) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
+                        int width, int height, bool enabled = true) {
   auto* b = Make<QPushButton>(parent, name, left, top, width, height);
   b->setText(QString::fromLatin1(caption));
   b->setEnabled(enabled);
@@ -62,16 +62,16 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& cap
   return c;
 }
 
-QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, int left,
-                        int top, int width, int height, bool checked = false) {
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, int left, int top,
+                        int width, int height, bool checked = false) {
   auto* r = Make<QRadioButton>(parent, name, left, top, width, height);
   r->setText(QString::fromLatin1(caption));
   r->setChecked(checked);
   return r;
 }
 
-QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, int left,
-                        int top, int width, int height) {
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, int left, int top,
+                        int width, int height) {
   auto* g = Make<QGroupBox>(parent, name, left, top, width, height);
   g->setTitle(QString::fromLatin1(caption));
   return g;
@@ -87,10 +87,9 @@ struct HarmonicColumn {
 };
 
 constexpr HarmonicColumn kHarmonicColumns[] = {
-    {true, 1, 12, 760, 288, 488},    {true, 13, 25, 824, 282, 504},
-    {true, 26, 38, 888, 282, 504},   {true, 39, 51, 952, 282, 504},
-    {true, 52, 64, 1016, 282, 504},  {false, 1, 25, 1076, 10, 481},
-    {false, 26, 50, 1144, 8, 481},   {false, 51, 64, 1210, 8, 271},
+    {true, 1, 12, 760, 288, 488},  {true, 13, 25, 824, 282, 504},  {true, 26, 38, 888, 282, 504},
+    {true, 39, 51, 952, 282, 504}, {true, 52, 64, 1016, 282, 504}, {false, 1, 25, 1076, 10, 481},
+    {false, 26, 50, 1144, 8, 481}, {false, 51, 64, 1210, 8, 271},
 };
 
 // Sine boxes 49..64 are narrower, to keep clear of the next column; so are
@@ -166,7 +165,8 @@ void TForm1::BuildControls(QWidget* c) {
   Button5 = MakeButton(c, "Button5", "Receive", 752, 19, 75, 25, false);
   Button6 = MakeButton(c, "Button6", "Start Acq", 752, 50, 75, 25, false);
   Button7 = MakeButton(c, "Button7", "Stop Acq", 833, 19, 75, 25, false);
-  check_boxes_[1] = MakeCheckBox(c, QStringLiteral("CheckBox1"), QStringLiteral("Erase data"), 840, 58, 81, 17);
+  check_boxes_[1] =
+      MakeCheckBox(c, QStringLiteral("CheckBox1"), QStringLiteral("Erase data"), 840, 58, 81, 17);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
@@ -208,8 +208,10 @@ void TForm1::BuildControls(QWidget* c) {
   Button17 = MakeButton(c, "Button17", "Calculate 8-point FFT", 880, 251, 146, 25);
 
   // The 128-point workbench.
-  check_boxes_[13] = MakeCheckBox(c, QStringLiteral("CheckBox13"), QStringLiteral("Constant level"), 1089, 507, 97, 17);
-  check_boxes_[132] = MakeCheckBox(c, QStringLiteral("CheckBox132"), QStringLiteral("18 bit"), 1241, 518, 97, 17);
+  check_boxes_[13] = MakeCheckBox(c, QStringLiteral("CheckBox13"), QStringLiteral("Constant level"),
+                                  1089, 507, 97, 17);
+  check_boxes_[132] =
+      MakeCheckBox(c, QStringLiteral("CheckBox132"), QStringLiteral("18 bit"), 1241, 518, 97, 17);
   Label10 = MakeLabel(c, "Label10", "Normalization", 1243, 541);
   Edit11 = MakeEdit(c, "Edit11", "1", 1322, 538, 27, 21);
   GroupBox1 = MakeGroupBox(c, "GroupBox1", "Conversion type", 1273, 560, 106, 75);
@@ -234,7 +236,8 @@ void TForm1::BuildControls(QWidget* c) {
   conversion->setObjectName(QStringLiteral("ConversionTypeButtons"));
   conversion->addButton(RadioButton8);
   conversion->addButton(RadioButton9);
-  check_boxes_[12] = MakeCheckBox(c, QStringLiteral("CheckBox12"), QStringLiteral("Round result"), 943, 544, 97, 17);
+  check_boxes_[12] = MakeCheckBox(c, QStringLiteral("CheckBox12"), QStringLiteral("Round result"),
+                                  943, 544, 97, 17);
   Button16 = MakeButton(c, "Button16", "Generate input for FFT/IFFT", 1046, 556, 176, 25);
   Button15 = MakeButton(c, "Button15", "Calculate FFT/IFFT/Input for IFFT", 1046, 587, 176, 25);
   Button14 = MakeButton(c, "Button14", "Generate sinX/cosX combination", 1046, 530, 176, 25);
@@ -270,10 +273,9 @@ void TForm1::BuildHarmonicBoxes(QWidget* client) {
       const int row = k - col.first;
       const int top = col.top_first + ((col.top_last - col.top_first) * row + rows / 2) / rows;
       const int number = col.sine ? SineBoxNumber(k) : CosineBoxNumber(k);
-      check_boxes_[static_cast<std::size_t>(number)] =
-          MakeCheckBox(client, QStringLiteral("CheckBox%1").arg(number),
-                       HarmonicCaption(col.sine, k), col.left, top,
-                       HarmonicBoxWidth(col.sine, k), 17);
+      check_boxes_[static_cast<std::size_t>(number)] = MakeCheckBox(
+          client, QStringLiteral("CheckBox%1").arg(number), HarmonicCaption(col.sine, k), col.left,
+          top, HarmonicBoxWidth(col.sine, k), 17);
     }
   }
 }

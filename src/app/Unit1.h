@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QMainWindow>
-
 #include <array>
 #include <memory>
 #include <string>
@@ -29,7 +28,7 @@ class QTimer;
 namespace brunsvoll {
 class Application;
 class PortLayer;
-}
+}  // namespace brunsvoll
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -102,7 +101,9 @@ class TForm1 : public QMainWindow {
   QAction* Portsettings1;
 
   // CheckBox1 .. CheckBox132 by number.
-  QCheckBox* CheckBox(int number) const { return check_boxes_.at(static_cast<std::size_t>(number)); }
+  QCheckBox* CheckBox(int number) const {
+    return check_boxes_.at(static_cast<std::size_t>(number));
+  }
   // The harmonic check boxes, k = 1..64.
   QCheckBox* SineBox(int k) const;
   QCheckBox* CosineBox(int k) const;
@@ -119,7 +120,9 @@ class TForm1 : public QMainWindow {
 
   // Bit-string helpers: no state; the graph window calls HexDigitToBits
   // through Form1.
-  void HexDigitToBits(char digit, std::string& bits) const { brunsvoll::HexDigitToBits(digit, bits); }
+  void HexDigitToBits(char digit, std::string& bits) const {
+    brunsvoll::HexDigitToBits(digit, bits);
+  }
   char BitsToHexDigit(std::string_view bits) const { return brunsvoll::BitsToHexDigit(bits); }
   void HexWordToField18(std::string_view word, std::string& field) const {
     brunsvoll::HexWordToField18(word, field);

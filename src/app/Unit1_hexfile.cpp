@@ -10,9 +10,8 @@
 using namespace brunsvoll;
 
 void TForm1::ChooseFileInto(QLineEdit* edit) {
-  const OpenFileRequest request{
-      {{"asm files (*.asm)", "*.asm"}, {"bin files (*.bin)", "*.bin"}},
-      "D:\\temp\\quandor\\MIPS\\src"};
+  const OpenFileRequest request{{{"asm files (*.asm)", "*.asm"}, {"bin files (*.bin)", "*.bin"}},
+                                "D:\\temp\\quandor\\MIPS\\src"};
   const std::optional<std::string> chosen = app_.OpenFile(request);
   if (!chosen) return;
   edit->setText(QString::fromStdString(*chosen));
@@ -26,9 +25,9 @@ void TForm1::Button1Click(QObject*) { ChooseFileInto(Edit1); }
 void TForm1::Button8Click(QObject*) { ChooseFileInto(Edit3); }
 
 void TForm1::Button2Click(QObject*) {
-  const ConvertResult result = ConvertToBin(app_.files(), Edit1->text().toStdString(),
-                                            Edit3->text().toStdString(), conversion, tx_buf,
-                                            tx_len);
+  const ConvertResult result =
+      ConvertToBin(app_.files(), Edit1->text().toStdString(), Edit3->text().toStdString(),
+                   conversion, tx_buf, tx_len);
   switch (result.outcome) {
     case ConvertOutcome::kNoScript:
       ErrorMessage(kNoScriptText);

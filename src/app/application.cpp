@@ -42,9 +42,7 @@ void Application::RunOne(const std::function<void()>& handler) {
   busy_ = false;
 }
 
-void Application::AddFlush(std::function<void()> flush) {
-  flushes_.push_back(std::move(flush));
-}
+void Application::AddFlush(std::function<void()> flush) { flushes_.push_back(std::move(flush)); }
 
 void Application::Flush() {
   for (const auto& flush : flushes_) flush();

@@ -60,8 +60,7 @@ int OpenLocked(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return -1;
   }
@@ -104,9 +103,7 @@ std::string FileLayer::CurrentDirectory() {
   return buf.data();
 }
 
-bool FileLayer::SetCurrentDirectory(const std::string& path) {
-  return ::chdir(path.c_str()) == 0;
-}
+bool FileLayer::SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
 FileLayer& PosixFiles() {
   static FileLayer layer;

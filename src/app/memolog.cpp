@@ -9,8 +9,7 @@
 
 namespace brunsvoll {
 
-MemoLog::MemoLog(QPlainTextEdit* memo, Observer* observer)
-    : memo_(memo), observer_(observer) {}
+MemoLog::MemoLog(QPlainTextEdit* memo, Observer* observer) : memo_(memo), observer_(observer) {}
 
 int MemoLog::WidgetCount() const {
   const QTextDocument* doc = memo_->document();

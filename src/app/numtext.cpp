@@ -23,8 +23,8 @@ locale_t CLocale() {
 
 std::string IntToStr(std::int64_t value) {
   // Through unsigned so that the smallest value has a magnitude too.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char buf[24];
   char* p = buf + sizeof buf;
   do {
@@ -48,9 +48,7 @@ std::string IntToHex(std::int32_t value, int width) {
   return text;
 }
 
-void SetDecimalSeparator(std::string separator) {
-  g_decimal_separator = std::move(separator);
-}
+void SetDecimalSeparator(std::string separator) { g_decimal_separator = std::move(separator); }
 
 const std::string& DecimalSeparator() { return g_decimal_separator; }
 
@@ -150,10 +148,14 @@ std::int32_t StrToInt(std::string_view text) {
     for (; i < s.size(); ++i) {
       const char c = s[i];
       int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else throw reject();
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else
+        throw reject();
       if (significant > 0 || digit != 0) ++significant;
       if (significant > 8) throw reject();
       result = (result << 4) | static_cast<std::uint32_t>(digit);

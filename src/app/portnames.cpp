@@ -24,7 +24,8 @@ std::vector<std::string> Entries(const std::string& folder) {
 }
 
 bool IsDeviceLink(const std::string& path) {
-  struct stat link {}, target {};
+  struct stat link {
+  }, target{};
   if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
   if (stat(path.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) return false;
   char resolved[PATH_MAX];

@@ -16,7 +16,8 @@ QFont WorkbenchFont() {
     const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
     QFont f;
     const int id = QFile::exists(file) ? QFontDatabase::addApplicationFont(file) : -1;
-    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    const QStringList families =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     if (!families.isEmpty()) {
       f = QFont(families.first());
     } else {

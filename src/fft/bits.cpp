@@ -3,9 +3,9 @@
 namespace brunsvoll {
 namespace {
 
-constexpr const char* kBitStrings[16] = {
-    "0000", "0001", "0010", "0011", "0100", "0101", "0110", "0111",
-    "1000", "1001", "1010", "1011", "1100", "1101", "1110", "1111"};
+constexpr const char* kBitStrings[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
+                                         "0110", "0111", "1000", "1001", "1010", "1011",
+                                         "1100", "1101", "1110", "1111"};
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -44,7 +44,8 @@ void HexWordToField18(std::string_view word, std::string& field) {
   // bit_string[p - 1] holds word bit 32 - p.
   field.clear();
   field += BitsToHexDigit("00" + bit_string.substr(5, 2));
-  for (std::size_t start : {7u, 11u, 15u, 19u}) field += BitsToHexDigit(bit_string.substr(start, 4));
+  for (std::size_t start : {7u, 11u, 15u, 19u})
+    field += BitsToHexDigit(bit_string.substr(start, 4));
 }
 
 }  // namespace brunsvoll

@@ -17,8 +17,7 @@ std::size_t PairHexDigits(std::string_view kept, std::span<std::uint8_t> out) {
 
 ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
                            const std::string& binary_path, ConversionVars& vars,
-                           std::array<std::uint8_t, kTxBufSize>& tx_buf,
-                           std::int32_t& tx_len) {
+                           std::array<std::uint8_t, kTxBufSize>& tx_buf, std::int32_t& tx_len) {
   if (!files.FileExists(script_path)) return {ConvertOutcome::kNoScript};
   vars.asm_file = files.OpenRead(script_path);
   if (!vars.asm_file) return {ConvertOutcome::kOpenFailed};

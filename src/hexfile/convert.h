@@ -59,7 +59,6 @@ struct ConvertResult {
 // never transmits bytes the status line did not count.
 ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
                            const std::string& binary_path, ConversionVars& vars,
-                           std::array<std::uint8_t, kTxBufSize>& tx_buf,
-                           std::int32_t& tx_len);
+                           std::array<std::uint8_t, kTxBufSize>& tx_buf, std::int32_t& tx_len);
 
 }  // namespace brunsvoll

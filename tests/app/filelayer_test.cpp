@@ -36,8 +36,8 @@ TEST(FileLayer, OnlyRegularFilesOpenAndNothingBlocks) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
   FileLayer& files = PosixFiles();
-  for (const std::string& path : {dir / "fifo", dir / "folder", std::string("/dev/zero"),
-                                  std::string("/dev/null")}) {
+  for (const std::string& path :
+       {dir / "fifo", dir / "folder", std::string("/dev/zero"), std::string("/dev/null")}) {
     EXPECT_FALSE(files.OpenRead(path)) << path;
     EXPECT_FALSE(files.CreateAnew(path)) << path;
   }

@@ -22,8 +22,14 @@ TEST(IntegerText, DecimalAndHex) {
     int width;
     const char* text;
   } hex[] = {
-      {61440, 4, "F000"}, {-1, 4, "FFFFFFFF"}, {65536, 4, "10000"},   {-25, 5, "FFFFFFE7"},
-      {512, 5, "00200"},  {0, 5, "00000"},     {0, 8, "00000000"},    {255, 1, "FF"},
+      {61440, 4, "F000"},
+      {-1, 4, "FFFFFFFF"},
+      {65536, 4, "10000"},
+      {-25, 5, "FFFFFFE7"},
+      {512, 5, "00200"},
+      {0, 5, "00000"},
+      {0, 8, "00000000"},
+      {255, 1, "FF"},
       {std::numeric_limits<std::int32_t>::min(), 8, "80000000"},
   };
   for (const auto& c : hex) EXPECT_EQ(IntToHex(c.value, c.width), c.text) << c.value;
@@ -62,7 +68,8 @@ TEST(GeneralFloatText, FifteenDigitsOfTheStoredValue) {
       // Rounding at the fifteenth digit carries into a new leading digit.
       {9.9999999999999999e5L, "1000000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << static_cast<double>(c.value);
+  for (const auto& c : cases)
+    EXPECT_EQ(FloatToStr(c.value), c.text) << static_cast<double>(c.value);
 }
 
 TEST(GeneralFloatText, UsesTheDecimalSeparatorGiven) {
@@ -96,9 +103,11 @@ TEST(Rounding, NearestTiesToEven) {
   const struct {
     long double value;
     std::int64_t rounded;
-  } cases[] = {{0.5L, 0},  {1.5L, 2},   {-1.5L, -2}, {2.5L, 2},          {3.5L, 4},
-               {-0.5L, 0}, {-2.5L, -2}, {0.49L, 0},  {4294967296.5L, 4294967296}};
-  for (const auto& c : cases) EXPECT_EQ(RoundToInt64(c.value), c.rounded) << static_cast<double>(c.value);
+  } cases[] = {{0.5L, 0},   {1.5L, 2},  {-1.5L, -2},
+               {2.5L, 2},   {3.5L, 4},  {-0.5L, 0},
+               {-2.5L, -2}, {0.49L, 0}, {4294967296.5L, 4294967296}};
+  for (const auto& c : cases)
+    EXPECT_EQ(RoundToInt64(c.value), c.rounded) << static_cast<double>(c.value);
   EXPECT_EQ(Low32(4294967296 + 5), 5);
   EXPECT_EQ(Low32(2147483648), std::numeric_limits<std::int32_t>::min());
 }
@@ -108,20 +117,31 @@ TEST(IntegerEntry, AcceptedForms) {
     std::string text;
     std::int32_t value;
   } cases[] = {
-      {"   12", 12},         {"+12", 12},           {"-12", -12},           {"$1fff", 8191},
-      {"0x1F", 31},          {"0X1f", 31},          {"x1F", 31},            {"X1F", 31},
-      {"$0FFFFFFFF", -1},    {"$FFFFFE00", -512},   {"2147483647", 2147483647},
+      {"   12", 12},
+      {"+12", 12},
+      {"-12", -12},
+      {"$1fff", 8191},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"x1F", 31},
+      {"X1F", 31},
+      {"$0FFFFFFFF", -1},
+      {"$FFFFFE00", -512},
+      {"2147483647", 2147483647},
       {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-      {"0012", 12},          {"0", 0},              {"-$10", -16},
-      {std::string("12\0abc", 6), 12},              {"$00000000000001", 1},
+      {"0012", 12},
+      {"0", 0},
+      {"-$10", -16},
+      {std::string("12\0abc", 6), 12},
+      {"$00000000000001", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 
 TEST(IntegerEntry, RejectedFormsNameTheText) {
-  const char* rejected[] = {"",   "12 ",        "1.5",        "$",  "$123456789",
-                            " ",  "+",          "0x",         "- 12", "12G",
-                            "2147483648", "-2147483649", "$12G", "1e3", "\t12"};
+  const char* rejected[] = {"",           "12 ",         "1.5",  "$",    "$123456789",
+                            " ",          "+",           "0x",   "- 12", "12G",
+                            "2147483648", "-2147483649", "$12G", "1e3",  "\t12"};
   for (const char* text : rejected) {
     try {
       StrToInt(text);
@@ -138,9 +158,9 @@ TEST(ErrorBox, FullStopAfterCharactersThatSortAfterIt) {
   EXPECT_EQ(ErrorBoxText("'$12G' is not a valid integer value"),
             "'$12G' is not a valid integer value.");
   EXPECT_EQ(ErrorBoxText("done."), "done.");
-  EXPECT_EQ(ErrorBoxText("what!"), "what!");   // '!' sorts before '.'
-  EXPECT_EQ(ErrorBoxText("(a)"), "(a)");       // so does ')'
-  EXPECT_EQ(ErrorBoxText("x/"), "x/.");        // '/' sorts after it
+  EXPECT_EQ(ErrorBoxText("what!"), "what!");  // '!' sorts before '.'
+  EXPECT_EQ(ErrorBoxText("(a)"), "(a)");      // so does ')'
+  EXPECT_EQ(ErrorBoxText("x/"), "x/.");       // '/' sorts after it
   EXPECT_EQ(ErrorBoxText(""), "");
 }
 

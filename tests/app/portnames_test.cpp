@@ -26,7 +26,8 @@ TEST(PortNames, LinksToTerminalDevicesAndPortsById) {
   dir.Write("by-id/usb-FTDI_adapter-if00-port0", "");
 
   const auto names = PortNameCandidates(dir.path(), dir / "by-id");
-  EXPECT_EQ(names, (std::vector<std::string>{dir / "by-id/usb-FTDI_adapter-if00-port0", "COM7", "null"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{dir / "by-id/usb-FTDI_adapter-if00-port0", "COM7", "null"}));
   EXPECT_TRUE(PortNameCandidates(dir / "missing", dir / "missing").empty());
   close(slave);
   close(master);

@@ -75,7 +75,8 @@ TEST(Batch, ScriptErrorsStopWithStatusTwo) {
   } cases[] = {
       {"print Edit2\npress Button99\nprint Edit2\n", "batch: line 2: unknown control: Button99\n"},
       {"frobnicate Edit2\n", "batch: line 1: unknown command: frobnicate\n"},
-      {"uncheck RadioButton8\n", "batch: line 1: uncheck does not fit a radio button: RadioButton8\n"},
+      {"uncheck RadioButton8\n",
+       "batch: line 1: uncheck does not fit a radio button: RadioButton8\n"},
       {"set Button2 x\n", "batch: line 1: set needs an edit box: Button2\n"},
       {"check Edit1\n", "batch: line 1: check needs a check box: Edit1\n"},
       {"wait soon\n", "batch: line 1: wait needs a number of milliseconds: soon\n"},
@@ -125,8 +126,11 @@ TEST(Batch, ChoicesAreTakenRelativeToTheWorkingDirectory) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "print: Edit1=D:\\\\temp\\\\quandor\\\\MIPS\\\\src\\\\test01.asm\n"
-            "print: Edit1=" + dir.path() + "/a.asm\n"
-            "print: Edit3=" + dir.path() + "/a.asm\n");
+            "print: Edit1=" +
+                dir.path() +
+                "/a.asm\n"
+                "print: Edit3=" +
+                dir.path() + "/a.asm\n");
 }
 
 TEST(Batch, ReadsTheScriptFromAFileArgument) {

@@ -1,13 +1,12 @@
 // The whole job against the virtual board: generate "cos X" + "sin X", FFT,
 // write the script, convert it, Connect, Send, Receive the board's answer,
 // and compare the graphs of the reference and of the answer.
-#include <QImage>
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <chrono>
 #include <sstream>
 #include <thread>

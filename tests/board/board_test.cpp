@@ -16,7 +16,8 @@ std::vector<std::uint8_t> FrameBytes(std::uint32_t address, const std::vector<st
                                      std::uint32_t count_field = UINT32_MAX) {
   std::vector<std::uint8_t> bytes{kFrameStart};
   const auto put = [&bytes](std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<std::uint8_t>(v >> shift));
   };
   put(address);
   put(count_field == UINT32_MAX ? static_cast<std::uint32_t>(words.size()) : count_field);
@@ -26,7 +27,8 @@ std::vector<std::uint8_t> FrameBytes(std::uint32_t address, const std::vector<st
 
 std::vector<std::uint32_t> Ramp(std::size_t n) {
   std::vector<std::uint32_t> words(n);
-  for (std::size_t i = 0; i < n; ++i) words[i] = static_cast<std::uint32_t>(0x01000000u * (i % 7) + 0x33 * i);
+  for (std::size_t i = 0; i < n; ++i)
+    words[i] = static_cast<std::uint32_t>(0x01000000u * (i % 7) + 0x33 * i);
   return words;
 }
 
@@ -38,7 +40,8 @@ TEST(Framing, AFrameSplitAcrossManySmallWritesArrivesWhole) {
     std::vector<Frame> frames;
     for (std::size_t i = 0; i < bytes.size(); i += piece) {
       const std::size_t n = std::min(piece, bytes.size() - i);
-      for (auto& f : parser.Feed(std::span<const std::uint8_t>(bytes.data() + i, n))) frames.push_back(f);
+      for (auto& f : parser.Feed(std::span<const std::uint8_t>(bytes.data() + i, n)))
+        frames.push_back(f);
     }
     ASSERT_EQ(frames.size(), 1u) << piece;
     EXPECT_EQ(frames[0].address, 0x8000u);
@@ -65,8 +68,9 @@ TEST(Framing, TwoFramesBackToBackAndJunkBeforeAFrame) {
   std::vector<std::string> reports;
   EXPECT_EQ(Answer(frames[0], reports).size(), 1024u);
   EXPECT_TRUE(Answer(frames[1], reports).empty());
-  EXPECT_EQ(reports, std::vector<std::string>{
-                         "a frame of 3 words was ignored: the board transforms frames of 128 words"});
+  EXPECT_EQ(reports,
+            std::vector<std::string>{
+                "a frame of 3 words was ignored: the board transforms frames of 128 words"});
 }
 
 TEST(Framing, WhatFormsNoFrameIsReportedAndTheSearchGoesOn) {
@@ -78,9 +82,10 @@ TEST(Framing, WhatFormsNoFrameIsReportedAndTheSearchGoesOn) {
   const auto frames = parser.Feed(bytes);
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].address, 5u);
-  EXPECT_EQ(parser.TakeReports(),
-            std::vector<std::string>{"a frame header announced 2147483647 words, more than an image "
-                                     "can hold; its 9 bytes form no frame"});
+  EXPECT_EQ(
+      parser.TakeReports(),
+      std::vector<std::string>{"a frame header announced 2147483647 words, more than an image "
+                               "can hold; its 9 bytes form no frame"});
 
   // A frame cut short is dropped when the line goes quiet; junk is reported.
   const auto cut = FrameBytes(0, Ramp(128));

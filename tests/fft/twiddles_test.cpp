@@ -38,7 +38,8 @@ TEST(Twiddles, TheInverseStepNegatesOnlyTheSine) {
   const auto forward = SinglePrecisionTwiddles(-kPi / 64, 64);
   const auto inverse = SinglePrecisionTwiddles(kPi / 64, 64);
   for (int n = 0; n < 64; ++n) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(forward[n].c), std::bit_cast<std::uint32_t>(inverse[n].c));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(forward[n].c),
+              std::bit_cast<std::uint32_t>(inverse[n].c));
     EXPECT_EQ(forward[n].s, -inverse[n].s);  // exact values; only the zero has no sign to flip
   }
 }

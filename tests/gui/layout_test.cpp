@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
-
 #include <set>
 
 #include "graph/Unit2.h"
@@ -106,10 +105,10 @@ struct Column {
   int top_first, top_last;
 };
 const Column kColumns[] = {
-    {true, 1, 12, 760, 760, 288, 488},      {true, 13, 25, 823, 824, 282, 504},
-    {true, 26, 38, 888, 888, 282, 504},     {true, 39, 51, 952, 952, 282, 504},
-    {true, 52, 64, 1015, 1016, 282, 504},   {false, 1, 25, 1076, 1076, 10, 481},
-    {false, 26, 50, 1144, 1144, 8, 481},    {false, 51, 64, 1210, 1210, 8, 271},
+    {true, 1, 12, 760, 760, 288, 488},    {true, 13, 25, 823, 824, 282, 504},
+    {true, 26, 38, 888, 888, 282, 504},   {true, 39, 51, 952, 952, 282, 504},
+    {true, 52, 64, 1015, 1016, 282, 504}, {false, 1, 25, 1076, 1076, 10, 481},
+    {false, 26, 50, 1144, 1144, 8, 481},  {false, 51, 64, 1210, 1210, 8, 271},
 };
 
 int SineNumber(int k) { return k <= 5 ? k + 1 : k <= 61 ? k + 14 : k - 48; }
@@ -248,17 +247,20 @@ TEST_F(Layout, TahomaElevenPixelsAndEveryCaptionFits) {
       // Indicator, its spacing, then the caption.
       QStyleOptionButton opt;
       opt.initFrom(b);
-      const QStyle::PixelMetric indicator = qobject_cast<QCheckBox*>(b) ? QStyle::PM_IndicatorWidth
-                                                                        : QStyle::PM_ExclusiveIndicatorWidth;
-      const QStyle::PixelMetric spacing = qobject_cast<QCheckBox*>(b) ? QStyle::PM_CheckBoxLabelSpacing
-                                                                      : QStyle::PM_RadioButtonLabelSpacing;
+      const QStyle::PixelMetric indicator = qobject_cast<QCheckBox*>(b)
+                                                ? QStyle::PM_IndicatorWidth
+                                                : QStyle::PM_ExclusiveIndicatorWidth;
+      const QStyle::PixelMetric spacing = qobject_cast<QCheckBox*>(b)
+                                              ? QStyle::PM_CheckBoxLabelSpacing
+                                              : QStyle::PM_RadioButtonLabelSpacing;
       const int needed = b->style()->pixelMetric(indicator, &opt, b) +
                          b->style()->pixelMetric(spacing, &opt, b) + text;
       EXPECT_LE(needed, b->width());
     }
   }
   for (auto* g : form().findChildren<QGroupBox*>())
-    EXPECT_LE(metrics.horizontalAdvance(g->title()) + 16, g->width()) << g->objectName().toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(g->title()) + 16, g->width())
+        << g->objectName().toStdString();
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The "COM port" entry suggests the port links of the working folder.
+#include <pty.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCompleter>
 #include <QFocusEvent>
 #include <QLineEdit>
-
-#include <pty.h>
-#include <unistd.h>
 
 #include "app/portcompleter.h"
 #include "tempdir.h"

@@ -1,11 +1,10 @@
 // The main window's own actions, the file dialogs and "Convert to bin".
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "app/workspace.h"
@@ -56,7 +55,8 @@ TEST_F(Window, EveryGraphicalViewPressOpensOneMoreWindow) {
   EXPECT_TRUE(Form2->isVisible());
   // Closing one leaves the others and the main window.
   Form2->close();
-  EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](TForm2* w) { return w->isVisible(); }), 2);
+  EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](TForm2* w) { return w->isVisible(); }),
+            2);
   EXPECT_TRUE(form().isVisible());
   EXPECT_FALSE(app->Terminated());
 }

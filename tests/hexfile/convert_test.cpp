@@ -56,7 +56,11 @@ TEST_F(Conversion, ScriptsBecomeImages) {
       {"the generated script's header", "33 00008000 00000080\r\n",
        Bytes({0x33, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x80})},
       {"CR-only line ends", "12\r34\r56\r", Bytes({0x12, 0x34, 0x56})},
-      {"NUL is a character, not a separator", std::string("12\0" "34", 5), Bytes({0x12})},
+      {"NUL is a character, not a separator",
+       std::string("12\0"
+                   "34",
+                   5),
+       Bytes({0x12})},
       {"binary junk stops quietly", std::string("\xff\xfe\x01\x02", 4), ""},
       {"non-hex in the middle", "1234ZZ5678", Bytes({0x12, 0x34})},
   };
@@ -115,8 +119,8 @@ TEST_F(Conversion, BinaryNamesThatCannotBeCreatedLeaveTheScriptFree) {
   const std::string script = dir.Write("s.asm", "1234");
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
   ASSERT_EQ(mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
-  for (const std::string& bin : {dir / "no such folder/s.bin", dir / "folder",
-                                dir / "fifo.bin", std::string("/dev/null")}) {
+  for (const std::string& bin :
+       {dir / "no such folder/s.bin", dir / "folder", dir / "fifo.bin", std::string("/dev/null")}) {
     EXPECT_EQ(Convert(script, bin).outcome, ConvertOutcome::kCreateFailed) << bin;
     EXPECT_EQ(tx_len, 77);
   }

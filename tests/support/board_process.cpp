@@ -15,7 +15,8 @@ BoardProcess::BoardProcess(const TempDir& dir, std::vector<std::string> args) : 
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    if (!freopen((dir / "out").c_str(), "w", stdout) || !freopen((dir / "err").c_str(), "w", stderr))
+    if (!freopen((dir / "out").c_str(), "w", stdout) ||
+        !freopen((dir / "err").c_str(), "w", stderr))
       _exit(127);
     std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_BOARD)};
     for (auto& a : args) argv.push_back(a.data());

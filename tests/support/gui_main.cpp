@@ -1,7 +1,7 @@
 // Test main for the window tests: a QApplication on the offscreen platform.
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "app/application.h"
 

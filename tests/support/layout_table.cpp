@@ -1,5 +1,7 @@
 #include "layout_table.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -8,9 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <gtest/gtest.h>
-
 #include <string>
 
 namespace brunsvoll::testing {
@@ -18,14 +17,21 @@ namespace {
 
 bool IsKind(QObject* o, Kind kind) {
   switch (kind) {
-    case Kind::kButton: return qobject_cast<QPushButton*>(o);
-    case Kind::kEdit: return qobject_cast<QLineEdit*>(o);
+    case Kind::kButton:
+      return qobject_cast<QPushButton*>(o);
+    case Kind::kEdit:
+      return qobject_cast<QLineEdit*>(o);
     case Kind::kLabel:
-    case Kind::kImage: return qobject_cast<QLabel*>(o);
-    case Kind::kCheck: return qobject_cast<QCheckBox*>(o);
-    case Kind::kRadio: return qobject_cast<QRadioButton*>(o);
-    case Kind::kGroup: return qobject_cast<QGroupBox*>(o);
-    case Kind::kMemo: return qobject_cast<QPlainTextEdit*>(o);
+    case Kind::kImage:
+      return qobject_cast<QLabel*>(o);
+    case Kind::kCheck:
+      return qobject_cast<QCheckBox*>(o);
+    case Kind::kRadio:
+      return qobject_cast<QRadioButton*>(o);
+    case Kind::kGroup:
+      return qobject_cast<QGroupBox*>(o);
+    case Kind::kMemo:
+      return qobject_cast<QPlainTextEdit*>(o);
   }
   return false;
 }

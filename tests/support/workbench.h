@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QPushButton>
 
 #include "app/Unit1.h"
 #include "app/application.h"

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-
 #include <cstdio>
 #include <iostream>
 
@@ -58,7 +57,8 @@ std::pair<std::string, std::string> SplitName(const std::string& args) {
 
 std::string OnlyName(const std::string& command, const std::string& args) {
   if (args.empty()) throw ScriptError(command + " needs a control name");
-  if (args.find(' ') != std::string::npos) throw ScriptError("unexpected text after " + args.substr(0, args.find(' ')));
+  if (args.find(' ') != std::string::npos)
+    throw ScriptError("unexpected text after " + args.substr(0, args.find(' ')));
   return args;
 }
 
@@ -80,7 +80,8 @@ void Check(Driver& d, const std::string& args, bool checked) {
     return;
   }
   auto* box = qobject_cast<QCheckBox*>(control);
-  if (!box) throw ScriptError(std::string(checked ? "check" : "uncheck") + " needs a check box: " + name);
+  if (!box)
+    throw ScriptError(std::string(checked ? "check" : "uncheck") + " needs a check box: " + name);
   box->setChecked(checked);
 }
 
@@ -90,7 +91,8 @@ void Press(Driver& d, const std::string& args) {
   auto* button = qobject_cast<QAbstractButton*>(control);
   auto* item = qobject_cast<QAction*>(control);
   auto* menu = qobject_cast<QMenu*>(control);
-  if (!button && !item && !menu) throw ScriptError("press needs a button, check box, radio button or menu item: " + name);
+  if (!button && !item && !menu)
+    throw ScriptError("press needs a button, check box, radio button or menu item: " + name);
   QWidget* window = WindowOf(control);
   if (window && !window->isVisible()) {
     ErrorLine("hidden: ", name);
@@ -101,15 +103,20 @@ void Press(Driver& d, const std::string& args) {
     ErrorLine("disabled: ", name);
     return;
   }
-  if (button) button->click();  // a check box toggles, a radio button is selected
-  else if (item) item->trigger();
+  if (button)
+    button->click();  // a check box toggles, a radio button is selected
+  else if (item)
+    item->trigger();
   // A menu title only opens its menu.
 }
 
 void Answer(Driver& d, const std::string& args) {
-  if (args == "yes") d.dialogs().QueueAnswer(true);
-  else if (args == "no") d.dialogs().QueueAnswer(false);
-  else throw ScriptError("answer needs yes or no");
+  if (args == "yes")
+    d.dialogs().QueueAnswer(true);
+  else if (args == "no")
+    d.dialogs().QueueAnswer(false);
+  else
+    throw ScriptError("answer needs yes or no");
 }
 
 void Choose(Driver& d, const std::string& args) {
@@ -126,19 +133,32 @@ void Print(Driver& d, const std::string& args) {
   const std::string name = OnlyName("print", args);
   QObject* control = d.FindOrFail(name);
   std::string value;
-  if (auto* form = qobject_cast<TForm2*>(control)) value = form->isVisible() ? "shown" : "hidden";
-  else if (auto* main = qobject_cast<TForm1*>(control)) value = main->isVisible() ? "shown" : "hidden";
-  else if (auto* edit = qobject_cast<QLineEdit*>(control)) value = S(edit->text());
-  else if (auto* label = qobject_cast<QLabel*>(control)) value = S(label->text());
-  else if (auto* check = qobject_cast<QCheckBox*>(control)) value = check->isChecked() ? "checked" : "unchecked";
-  else if (auto* radio = qobject_cast<QRadioButton*>(control)) value = radio->isChecked() ? "checked" : "unchecked";
-  else if (auto* button = qobject_cast<QPushButton*>(control)) value = button->isEnabled() ? "enabled" : "disabled";
-  else if (auto* group = qobject_cast<QGroupBox*>(control)) value = S(group->title());
-  else if (auto* item = qobject_cast<QAction*>(control)) value = S(item->text());
-  else if (auto* menu = qobject_cast<QMenu*>(control)) value = S(menu->title());
-  else if (qobject_cast<QPlainTextEdit*>(control) && Form1 && control == Form1->Memo1) value = std::to_string(Form1->Log().Count());
-  else if (auto* timer = qobject_cast<QTimer*>(control)) value = timer->isActive() ? "enabled" : "disabled";
-  else throw ScriptError("print does not fit " + name);
+  if (auto* form = qobject_cast<TForm2*>(control))
+    value = form->isVisible() ? "shown" : "hidden";
+  else if (auto* main = qobject_cast<TForm1*>(control))
+    value = main->isVisible() ? "shown" : "hidden";
+  else if (auto* edit = qobject_cast<QLineEdit*>(control))
+    value = S(edit->text());
+  else if (auto* label = qobject_cast<QLabel*>(control))
+    value = S(label->text());
+  else if (auto* check = qobject_cast<QCheckBox*>(control))
+    value = check->isChecked() ? "checked" : "unchecked";
+  else if (auto* radio = qobject_cast<QRadioButton*>(control))
+    value = radio->isChecked() ? "checked" : "unchecked";
+  else if (auto* button = qobject_cast<QPushButton*>(control))
+    value = button->isEnabled() ? "enabled" : "disabled";
+  else if (auto* group = qobject_cast<QGroupBox*>(control))
+    value = S(group->title());
+  else if (auto* item = qobject_cast<QAction*>(control))
+    value = S(item->text());
+  else if (auto* menu = qobject_cast<QMenu*>(control))
+    value = S(menu->title());
+  else if (qobject_cast<QPlainTextEdit*>(control) && Form1 && control == Form1->Memo1)
+    value = std::to_string(Form1->Log().Count());
+  else if (auto* timer = qobject_cast<QTimer*>(control))
+    value = timer->isActive() ? "enabled" : "disabled";
+  else
+    throw ScriptError("print does not fit " + name);
   ErrorLine("print: ", name + "=" + value);
 }
 
@@ -149,9 +169,12 @@ void Save(Driver& d, const std::string& args) {
   if (name.empty() || file.empty()) throw ScriptError("save needs a window and a file name");
   QObject* target = d.FindOrFail(name);
   QWidget* client = nullptr;
-  if (auto* main = qobject_cast<TForm1*>(target)) client = main->centralWidget();
-  else if (auto* graph = qobject_cast<TForm2*>(target)) client = graph;
-  else throw ScriptError("save needs a window: " + name);
+  if (auto* main = qobject_cast<TForm1*>(target))
+    client = main->centralWidget();
+  else if (auto* graph = qobject_cast<TForm2*>(target))
+    client = graph;
+  else
+    throw ScriptError("save needs a window: " + name);
   const QImage image = client->grab().toImage();
   if (!image.save(QString::fromStdString(file), "PNG")) throw ScriptError("cannot write " + file);
 }
@@ -163,12 +186,23 @@ std::string Escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <deque>
 #include <functional>
 #include <istream>
@@ -65,7 +64,9 @@ class Driver {
   // Runs the script; returns the exit status (0, or 2 after a script error).
   int Run(std::istream& script);
 
-  void AddCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+  void AddCommand(const std::string& name, Command command) {
+    commands_[name] = std::move(command);
+  }
 
   // The control of a name: NAME in the main window, Form2.NAME in the most
   // recently created graph window, or the windows Form1 and Form2 themselves.

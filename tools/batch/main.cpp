@@ -4,7 +4,6 @@
 // prints. Exit status 0 at the script's end or a confirmed "Exit", 2 after a
 // script error.
 #include <QApplication>
-
 #include <fstream>
 #include <iostream>
 

@@ -66,9 +66,9 @@ std::vector<Frame> FrameParser::Feed(std::span<const std::uint8_t> bytes) {
 
 void FrameParser::Idle() {
   if (state_ != State::kStart) {
-    const std::size_t have = state_ == State::kHeader
-                                 ? 1 + static_cast<std::size_t>(header_bytes_)
-                                 : 9 + frame_.words.size() * 4 + static_cast<std::size_t>(word_bytes_);
+    const std::size_t have = state_ == State::kHeader ? 1 + static_cast<std::size_t>(header_bytes_)
+                                                      : 9 + frame_.words.size() * 4 +
+                                                            static_cast<std::size_t>(word_bytes_);
     const std::size_t want = state_ == State::kHeader ? 9 : 9 + std::size_t{count_} * 4;
     reports_.push_back("an incomplete frame (" + std::to_string(have) + " of " +
                        (state_ == State::kHeader ? std::string("at least ") : std::string()) +
@@ -123,7 +123,8 @@ std::vector<std::uint8_t> EncodeBins(const Bins& bins) {
   out.reserve(1024);
   const auto put = [&out](std::int32_t value) {
     const std::uint32_t word = static_cast<std::uint32_t>(value) & 0x3FFFFu;
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(word >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<std::uint8_t>(word >> shift));
   };
   for (int k = 0; k < 128; ++k) {
     put(bins.re[k]);

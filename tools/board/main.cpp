@@ -186,17 +186,21 @@ int main(int argc, char** argv) {
       if (allowed == 0) timeout_ms = 1;
     }
     if (allowed > 0) {
-      std::vector<std::uint8_t> chunk(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(allowed));
+      std::vector<std::uint8_t> chunk(out.begin(),
+                                      out.begin() + static_cast<std::ptrdiff_t>(allowed));
       const ssize_t n = write(master, chunk.data(), chunk.size());
       if (n > 0) {
         out.erase(out.begin(), out.begin() + n);
         burst_sent += static_cast<std::size_t>(n);
       }
-      if (n < 0 || static_cast<std::size_t>(n) < chunk.size()) timeout_ms = 5;  // the line is full
-      else if (!out.empty()) timeout_ms = options.fast ? 0 : 1;
+      if (n < 0 || static_cast<std::size_t>(n) < chunk.size())
+        timeout_ms = 5;  // the line is full
+      else if (!out.empty())
+        timeout_ms = options.fast ? 0 : 1;
     }
     if (quiet_pending) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_input + kQuiet - now).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(last_input + kQuiet - now).count();
       const int wait = left > 0 ? static_cast<int>(left) : 0;
       timeout_ms = timeout_ms < 0 ? wait : std::min(timeout_ms, wait);
     }
