@@ -17,8 +17,9 @@ PortCompleter::PortCompleter(QLineEdit* edit) : QObject(edit), model_(new QStrin
   completer->setCaseSensitivity(Qt::CaseInsensitive);
   completer->setFilterMode(Qt::MatchContains);
   edit->setCompleter(completer);
+  // The list is filled when the entry gets the focus, not at start-up:
+  // asking the system for its ports takes longer than showing the window.
   edit->installEventFilter(this);
-  Refresh();
 }
 
 void PortCompleter::Refresh() {
