@@ -15,37 +15,24 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/controls.h"
 #include "app/portcompleter.h"
 #include "app/qtbind.h"
 #include "graph/Unit2.h"
 
 namespace {
 
-template <class W>
-W* Make(QWidget* parent, const char* name, int left, int top, int width, int height) {
-  auto* w = new W(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  w->setGeometry(left, top, width, height);
-  return w;
-}
+using brunsvoll::MakeControl;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
                         int width, int height, bool enabled = true) {
-  auto* b = Make<QPushButton>(parent, name, left, top, width, height);
-  b->setText(QString::fromLatin1(caption));
+  auto* b = MakeControl<QPushButton>(parent, name, caption, left, top, width, height);
   b->setEnabled(enabled);
   b->setAutoDefault(false);
   return b;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
-                    int width, int height) {
-  auto* e = Make<QLineEdit>(parent, name, left, top, width, height);
-  e->setText(QString::fromLatin1(text));
-  return e;
-}
-
-// Labels size themselves to their caption, as the original's auto-size labels.
+// Labels size themselves to their caption.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
   auto* l = new QLabel(QString::fromLatin1(caption), parent);
   l->setObjectName(QString::fromLatin1(name));
@@ -64,17 +51,9 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& cap
 
 QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, int left, int top,
                         int width, int height, bool checked = false) {
-  auto* r = Make<QRadioButton>(parent, name, left, top, width, height);
-  r->setText(QString::fromLatin1(caption));
+  auto* r = MakeControl<QRadioButton>(parent, name, caption, left, top, width, height);
   r->setChecked(checked);
   return r;
-}
-
-QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, int left, int top,
-                        int width, int height) {
-  auto* g = Make<QGroupBox>(parent, name, left, top, width, height);
-  g->setTitle(QString::fromLatin1(caption));
-  return g;
 }
 
 // One column of harmonic check boxes: harmonics first..last stand from
@@ -147,17 +126,19 @@ void TForm1::BuildMenu() {
 void TForm1::BuildControls(QWidget* c) {
   // File and port controls.
   Label1 = MakeLabel(c, "Label1", "asm file", 26, 24);
-  Edit1 = MakeEdit(c, "Edit1", "D:\\temp\\quandor\\MIPS\\src\\test01.asm", 68, 21, 310, 21);
+  Edit1 = MakeControl<QLineEdit>(c, "Edit1", "D:\\temp\\quandor\\MIPS\\src\\test01.asm", 68, 21,
+                                 310, 21);
   Button1 = MakeButton(c, "Button1", "Open", 392, 19, 75, 25);
   Button2 = MakeButton(c, "Button2", "Convert to bin", 488, 19, 97, 25);
   Button3 = MakeButton(c, "Button3", "Send", 591, 19, 92, 25, false);
   Label2 = MakeLabel(c, "Label2", "bin file", 26, 51);
-  Edit3 = MakeEdit(c, "Edit3", "D:\\temp\\quandor\\MIPS\\src\\test01.bin", 68, 48, 310, 21);
+  Edit3 = MakeControl<QLineEdit>(c, "Edit3", "D:\\temp\\quandor\\MIPS\\src\\test01.bin", 68, 48,
+                                 310, 21);
   Button8 = MakeButton(c, "Button8", "Open", 392, 50, 75, 25);
   Button9 = MakeButton(c, "Button9", "Send binary", 488, 50, 97, 25, false);
   Button10 = MakeButton(c, "Button10", "Display binary", 591, 50, 92, 25);
   Label3 = MakeLabel(c, "Label3", "COM port", 13, 78);
-  Edit4 = MakeEdit(c, "Edit4", "COM7", 68, 75, 121, 21);
+  Edit4 = MakeControl<QLineEdit>(c, "Edit4", "COM7", 68, 75, 121, 21);
   new brunsvoll::PortCompleter(Edit4);
   Button4 = MakeButton(c, "Button4", "Connect", 216, 75, 75, 25);
 
@@ -178,31 +159,30 @@ void TForm1::BuildControls(QWidget* c) {
   Image1->setGeometry(312, 304, 105, 105);
 
   // Log, status line and window actions.
-  Memo1 = Make<QPlainTextEdit>(c, "Memo1", 26, 106, 695, 516);
+  Memo1 = MakeControl<QPlainTextEdit>(c, "Memo1", "\n", 26, 106, 695, 516);  // one empty line
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->document()->setUndoRedoEnabled(false);
-  Memo1->setPlainText(QStringLiteral("\n"));  // one empty line
   Image1->stackUnder(Memo1);
-  Edit2 = MakeEdit(c, "Edit2", "", 8, 628, 1026, 21);
+  Edit2 = MakeControl<QLineEdit>(c, "Edit2", "", 8, 628, 1026, 21);
   Button12 = MakeButton(c, "Button12", "Clear lines", 927, 50, 105, 25);
   Button18 = MakeButton(c, "Button18", "Graphical view", 928, 81, 98, 25);
   Button19 = MakeButton(c, "Button19", "Test", 943, 112, 75, 25);
 
   // Twiddles, butterfly and 8-point.
   Button11 = MakeButton(c, "Button11", "Calculate Twiddles", 928, 19, 105, 25);
-  Edit5 = MakeEdit(c, "Edit5", "111", 751, 106, 82, 21);
+  Edit5 = MakeControl<QLineEdit>(c, "Edit5", "111", 751, 106, 82, 21);
   Label4 = MakeLabel(c, "Label4", " re1", 849, 109);
-  Edit6 = MakeEdit(c, "Edit6", "11", 751, 128, 82, 21);
+  Edit6 = MakeControl<QLineEdit>(c, "Edit6", "11", 751, 128, 82, 21);
   Label5 = MakeLabel(c, "Label5", " im1", 850, 131);
-  Edit7 = MakeEdit(c, "Edit7", "191", 751, 152, 82, 21);
+  Edit7 = MakeControl<QLineEdit>(c, "Edit7", "191", 751, 152, 82, 21);
   Label6 = MakeLabel(c, "Label6", " re2", 850, 155);
-  Edit8 = MakeEdit(c, "Edit8", "91", 751, 176, 82, 21);
+  Edit8 = MakeControl<QLineEdit>(c, "Edit8", "91", 751, 176, 82, 21);
   Label7 = MakeLabel(c, "Label7", " im2", 850, 179);
-  Edit9 = MakeEdit(c, "Edit9", "0", 751, 200, 82, 21);
+  Edit9 = MakeControl<QLineEdit>(c, "Edit9", "0", 751, 200, 82, 21);
   Label8 = MakeLabel(c, "Label8", " twr", 849, 203);
-  Edit10 = MakeEdit(c, "Edit10", "1FFF", 751, 224, 82, 21);
+  Edit10 = MakeControl<QLineEdit>(c, "Edit10", "1FFF", 751, 224, 82, 21);
   Label9 = MakeLabel(c, "Label9", " twi", 850, 222);
   Button13 = MakeButton(c, "Button13", "Calculate butterfly", 751, 251, 123, 25);
   Button17 = MakeButton(c, "Button17", "Calculate 8-point FFT", 880, 251, 146, 25);
@@ -213,13 +193,14 @@ void TForm1::BuildControls(QWidget* c) {
   check_boxes_[132] =
       MakeCheckBox(c, QStringLiteral("CheckBox132"), QStringLiteral("18 bit"), 1241, 518, 97, 17);
   Label10 = MakeLabel(c, "Label10", "Normalization", 1243, 541);
-  Edit11 = MakeEdit(c, "Edit11", "1", 1322, 538, 27, 21);
-  GroupBox1 = MakeGroupBox(c, "GroupBox1", "Conversion type", 1273, 560, 106, 75);
+  Edit11 = MakeControl<QLineEdit>(c, "Edit11", "1", 1322, 538, 27, 21);
+  GroupBox1 = MakeControl<QGroupBox>(c, "GroupBox1", "Conversion type", 1273, 560, 106, 75);
   RadioButton8 = MakeRadio(GroupBox1, "RadioButton8", "FFT", 19, 24, 46, 17, true);
   RadioButton9 = MakeRadio(GroupBox1, "RadioButton9", "IFFT", 16, 47, 57, 17);
   // A frame only: the stage buttons are the window's own children, laid over
   // it, so they form one exclusive group apart from GroupBox1's pair.
-  RadioGroup1 = MakeGroupBox(c, "RadioGroup1", "Stage to be displayed", 751, 527, 186, 96);
+  RadioGroup1 =
+      MakeControl<QGroupBox>(c, "RadioGroup1", "Stage to be displayed", 751, 527, 186, 96);
   RadioButton[1] = MakeRadio(c, "RadioButton1", "Stage1", 756, 544, 113, 17);
   RadioButton[2] = MakeRadio(c, "RadioButton2", "Stage2", 756, 560, 113, 17);
   RadioButton[3] = MakeRadio(c, "RadioButton3", "Stage3", 756, 576, 113, 17);

@@ -146,16 +146,8 @@ std::int32_t StrToInt(std::string_view text) {
   if (hex) {
     int significant = 0;
     for (; i < s.size(); ++i) {
-      const char c = s[i];
-      int digit;
-      if (c >= '0' && c <= '9')
-        digit = c - '0';
-      else if (c >= 'A' && c <= 'F')
-        digit = c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f')
-        digit = c - 'a' + 10;
-      else
-        throw reject();
+      const int digit = HexDigitValue(s[i]);
+      if (digit < 0) throw reject();
       if (significant > 0 || digit != 0) ++significant;
       if (significant > 8) throw reject();
       result = (result << 4) | static_cast<std::uint32_t>(digit);

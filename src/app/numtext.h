@@ -30,6 +30,15 @@ class EConvertError : public std::runtime_error {
   std::string message_;
 };
 
+// The value of a hex digit, either case ("0".."9", "A".."F", "a".."f"), or
+// -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 // Plain decimal, a leading minus for negative values.
 std::string IntToStr(std::int64_t value);
 

@@ -1,5 +1,7 @@
 #include "fft/bits.h"
 
+#include "app/numtext.h"
+
 namespace brunsvoll {
 namespace {
 
@@ -7,17 +9,10 @@ constexpr const char* kBitStrings[16] = {"0000", "0001", "0010", "0011", "0100",
                                          "0110", "0111", "1000", "1001", "1010", "1011",
                                          "1100", "1101", "1110", "1111"};
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void HexDigitToBits(char digit, std::string& bits) {
-  const int value = DigitValue(digit);
+  const int value = HexDigitValue(digit);
   if (value >= 0) bits = kBitStrings[value];
 }
 
@@ -30,7 +25,7 @@ char BitsToHexDigit(std::string_view bits) {
 
 void HexWordToField18(std::string_view word, std::string& field) {
   bool valid = word.size() == 8;
-  for (char c : word) valid = valid && DigitValue(c) >= 0;
+  for (char c : word) valid = valid && HexDigitValue(c) >= 0;
   std::string bit_string;
   if (valid) {
     std::string work;

@@ -3,35 +3,20 @@
 #include <array>
 
 #include "app/numtext.h"
+#include "fft/fft128.h"
 #include "fft/twiddles.h"
 
 namespace brunsvoll {
 namespace {
 
 // Indices count from 1, as in the listing; element 0 is unused.
-struct Signal {
-  std::array<float, 9> re{};
-  std::array<float, 9> im{};
-};
+using Signal = std::array<ComplexF, 9>;
 
 struct Butterfly {
   int t;  // top element
   int b;  // bottom element
   int w;  // twiddle
 };
-
-// P -> Q through one butterfly with twiddle (w_re, w_im).
-void RunButterfly(const Signal& p, Signal& q, const Butterfly& bf, float w_re, float w_im) {
-  const long double bre = p.re[bf.b], bim = p.im[bf.b];
-  float prod_re, prod_im;
-  prod_re = float(bre * w_re - bim * w_im);
-  prod_im = float(bre * w_im + bim * w_re);
-  const long double tre = p.re[bf.t], tim = p.im[bf.t];
-  q.re[bf.t] = float(tre + prod_re);
-  q.im[bf.t] = float(tim + prod_im);
-  q.re[bf.b] = float(tre - prod_re);
-  q.im[bf.b] = float(tim - prod_im);
-}
 
 }  // namespace
 
@@ -40,29 +25,26 @@ std::vector<std::string> EightPointFftLines() {
   const std::string six(6, ' ');
   std::vector<std::string> lines;
 
-  Signal x;
-  x.re[3] = 1;
+  Signal x{};
+  x[3].re = 1;
   // The input in bit-reversed order.
   constexpr std::array<int, 9> kBitReversed = {0, 1, 5, 3, 7, 2, 6, 4, 8};
-  Signal X;
-  for (int k = 1; k <= 8; ++k) {
-    X.re[k] = x.re[kBitReversed[k]];
-    X.im[k] = x.im[kBitReversed[k]];
-  }
+  Signal X{};
+  for (int k = 1; k <= 8; ++k) X[k] = x[kBitReversed[k]];
 
   lines.push_back("-------Twiddle factors----------------");
   const std::vector<Twiddle> table = SinglePrecisionTwiddles(-kPi / 4, 4);
-  std::array<float, 5> w_re{}, w_im{};
   for (int k = 1; k <= 4; ++k) {
-    w_re[k] = table[static_cast<std::size_t>(k - 1)].c;
-    w_im[k] = table[static_cast<std::size_t>(k - 1)].s;
-    lines.push_back(IntToStr(k) + five + FloatToStr(w_re[k]) + six + FloatToStr(w_im[k]));
+    const Twiddle& w = table[static_cast<std::size_t>(k - 1)];
+    lines.push_back(IntToStr(k) + five + FloatToStr(w.c) + six + FloatToStr(w.s));
   }
+  // The 128-point calculator's butterfly, with twiddle W[bf.w].
   auto run = [&](const Signal& p, Signal& q, const Butterfly& bf) {
-    RunButterfly(p, q, bf, w_re[bf.w], w_im[bf.w]);
+    SinglePrecisionButterfly(table[static_cast<std::size_t>(bf.w - 1)], p[bf.t], p[bf.b], q[bf.t],
+                             q[bf.b]);
   };
 
-  Signal Y, Z;
+  Signal Y{}, Z{};
   lines.push_back("Stage 1");
   constexpr Butterfly kStage1[] = {{1, 2, 1}, {3, 4, 1}, {5, 6, 1}, {7, 8, 1}};
   int number = 1;
@@ -91,10 +73,10 @@ std::vector<std::string> EightPointFftLines() {
 
   lines.push_back("Real part" + std::string(12, ' ') + "Imaginary part");
   for (int k = 1; k <= 8; ++k)
-    lines.push_back(IntToStr(k) + five + FloatToStr(Y.re[k]) + five + FloatToStr(Y.im[k]));
+    lines.push_back(IntToStr(k) + five + FloatToStr(Y[k].re) + five + FloatToStr(Y[k].im));
 
   lines.push_back("------Input data---------------------");
-  for (int k = 1; k <= 8; ++k) lines.push_back(FloatToStr(x.re[k]) + six + FloatToStr(x.im[k]));
+  for (int k = 1; k <= 8; ++k) lines.push_back(FloatToStr(x[k].re) + six + FloatToStr(x[k].im));
   return lines;
 }
 

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <type_traits>
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/controls.h"
 #include "app/qtbind.h"
 #include "app/workspace.h"
 #include "fft/bits.h"
@@ -22,19 +22,7 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-template <class W>
-W* Make(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
-        int height) {
-  auto* w = new W(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  w->setGeometry(left, top, width, height);
-  if constexpr (std::is_same_v<W, QGroupBox>) {
-    w->setTitle(QString::fromLatin1(caption));
-  } else {
-    w->setText(QString::fromLatin1(caption));
-  }
-  return w;
-}
+using brunsvoll::MakeControl;
 
 // Renders the plot into the window's picture: aliased pens (a 1-pixel pen
 // leaves out a line's end point, a 2-pixel pen has round ends), texts in the
@@ -144,20 +132,21 @@ TForm2::~TForm2() {
 }
 
 void TForm2::BuildControls() {
-  Button1 = Make<QPushButton>(this, "Button1", "Update", 24, 444, 75, 25);
+  Button1 = MakeControl<QPushButton>(this, "Button1", "Update", 24, 444, 75, 25);
   Button1->setAutoDefault(false);
-  GroupBox1 = Make<QGroupBox>(this, "GroupBox1", "Data for display", 152, 432, 201, 37);
-  RadioButton1 = Make<QRadioButton>(GroupBox1, "RadioButton1", "Input data", 3, 17, 78, 17);
-  RadioButton2 = Make<QRadioButton>(GroupBox1, "RadioButton2", "Converted data", 87, 17, 98, 17);
-  GroupBox3 = Make<QGroupBox>(this, "GroupBox3", "Conversion to display", 359, 432, 130, 37);
-  RadioButton3 = Make<QRadioButton>(GroupBox3, "RadioButton3", "FFT", 3, 17, 38, 17);
-  RadioButton4 = Make<QRadioButton>(GroupBox3, "RadioButton4", "IFFT", 64, 16, 49, 17);
-  Label1 = Make<QLabel>(this, "Label1", "Scale", 608, 448, 25, 13);
-  Edit1 = Make<QLineEdit>(this, "Edit1", "1", 648, 445, 49, 21);
-  GroupBox2 = Make<QGroupBox>(this, "GroupBox2", "Data type for display", 736, 432, 129, 37);
-  CheckBox1 = Make<QCheckBox>(GroupBox2, "CheckBox1", "Real", 3, 17, 47, 17);
-  CheckBox2 = Make<QCheckBox>(GroupBox2, "CheckBox2", "Imaginary", 56, 17, 97, 17);
-  Edit2 = Make<QLineEdit>(this, "Edit2", "Edit2", 880, 448, 121, 21);
+  GroupBox1 = MakeControl<QGroupBox>(this, "GroupBox1", "Data for display", 152, 432, 201, 37);
+  RadioButton1 = MakeControl<QRadioButton>(GroupBox1, "RadioButton1", "Input data", 3, 17, 78, 17);
+  RadioButton2 =
+      MakeControl<QRadioButton>(GroupBox1, "RadioButton2", "Converted data", 87, 17, 98, 17);
+  GroupBox3 = MakeControl<QGroupBox>(this, "GroupBox3", "Conversion to display", 359, 432, 130, 37);
+  RadioButton3 = MakeControl<QRadioButton>(GroupBox3, "RadioButton3", "FFT", 3, 17, 38, 17);
+  RadioButton4 = MakeControl<QRadioButton>(GroupBox3, "RadioButton4", "IFFT", 64, 16, 49, 17);
+  Label1 = MakeControl<QLabel>(this, "Label1", "Scale", 608, 448, 25, 13);
+  Edit1 = MakeControl<QLineEdit>(this, "Edit1", "1", 648, 445, 49, 21);
+  GroupBox2 = MakeControl<QGroupBox>(this, "GroupBox2", "Data type for display", 736, 432, 129, 37);
+  CheckBox1 = MakeControl<QCheckBox>(GroupBox2, "CheckBox1", "Real", 3, 17, 47, 17);
+  CheckBox2 = MakeControl<QCheckBox>(GroupBox2, "CheckBox2", "Imaginary", 56, 17, 97, 17);
+  Edit2 = MakeControl<QLineEdit>(this, "Edit2", "Edit2", 880, 448, 121, 21);
 
   // Explicit groups, one per group box: Qt's automatic exclusivity would
   // look into nested children.

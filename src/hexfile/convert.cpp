@@ -2,13 +2,15 @@
 
 #include <limits>
 
+#include "app/numtext.h"
+
 namespace brunsvoll {
 
 std::size_t PairHexDigits(std::string_view kept, std::span<std::uint8_t> out) {
   std::size_t n = 0;
   for (std::size_t i = 0; i + 1 < kept.size() && n < out.size(); i += 2) {
-    const int hi = HexValue(kept[i]);
-    const int lo = HexValue(kept[i + 1]);
+    const int hi = HexDigitValue(kept[i]);
+    const int lo = HexDigitValue(kept[i + 1]);
     if (hi < 0 || lo < 0) break;
     out[n++] = static_cast<std::uint8_t>(hi << 4 | lo);
   }

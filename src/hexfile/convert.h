@@ -23,17 +23,8 @@ inline constexpr char kNoScriptText[] = "File does not exist\n\rPlease check fil
 inline constexpr char kFileOpenErrorText[] = "FileOpen error";
 inline constexpr char kFileCreateErrorText[] = "FileCreate error";
 inline constexpr char kFileWriteErrorText[] = "FileWrite error";
-inline constexpr char kErrorCaption[] = "Error";
 
 constexpr bool IsScriptSeparator(std::uint8_t c) { return c == 10 || c == 13 || c == 32; }
-
-// The value of a hex digit, or -1.
-constexpr int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Pairs kept characters into bytes from out[0]; stops before a pair with a
 // non-hex character, at an odd last digit, or when `out` is full. Returns the

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "app/filelayer.h"
+#include "serial/port.h"
 #include "tools/board/board.h"
 
 namespace {
@@ -70,22 +72,12 @@ struct Options {
   bool echo = false;
 };
 
-bool SetRaw19200(int fd) {
+// The board's ends of the line get the workbench's own line mode: 19200
+// baud, 8N1, no flow control, bytes passed unchanged.
+bool SetLineMode(int fd) {
   termios t{};
-  if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
-  t.c_cflag |= CS8 | CREAD | CLOCAL;
-  cfsetispeed(&t, B19200);
-  cfsetospeed(&t, B19200);
+  if (tcgetattr(fd, &t) != 0 || !brunsvoll::ApplyLineMode(t)) return false;
   return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
 }
 
 bool MakeLink(const std::string& link, const std::string& target) {
@@ -143,7 +135,7 @@ int main(int argc, char** argv) {
   }
   // The board's own end of the slave stays open for the whole run, so the
   // workbench closing or reopening the port never leaves a hang-up here.
-  if (!SetRaw19200(slave) || !SetRaw19200(master)) {
+  if (!SetLineMode(slave) || !SetLineMode(master)) {
     Say("cannot set the port to 19200 baud 8N1 raw");
     return 1;
   }
@@ -160,11 +152,11 @@ int main(int argc, char** argv) {
   std::printf("port %s\n", port.c_str());
   if (link) {
     if (!MakeLink(options.link, port)) return 1;
-    std::printf("link %s\n", Absolute(options.link).c_str());
+    std::printf("link %s\n", brunsvoll::AbsolutePath(options.link).c_str());
   }
   std::fflush(stdout);
   Say(std::string("virtual board ready on ") + port +
-      (link ? " (link " + Absolute(options.link) + ")" : std::string()) +
+      (link ? " (link " + brunsvoll::AbsolutePath(options.link) + ")" : std::string()) +
       (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : ""));
 
   FrameParser parser;
