@@ -17,9 +17,8 @@
 #include <thread>
 
 #include "app/Unit1.h"
-#include "app/application.h"
 #include "app/startup.h"
-#include "app/workspace.h"
+#include "core/application.h"
 #include "serial/reception.h"
 #include "support/bench_support.h"
 

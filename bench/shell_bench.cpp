@@ -8,9 +8,8 @@
 #include <fstream>
 
 #include "app/Unit1.h"
-#include "app/application.h"
 #include "app/startup.h"
-#include "app/workspace.h"
+#include "core/application.h"
 #include "hexfile/convert.h"
 #include "support/bench_support.h"
 

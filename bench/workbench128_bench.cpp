@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "app/application.h"
 #include "app/startup.h"
+#include "core/application.h"
 #include "support/bench_support.h"
 
 namespace brunsvoll::bench {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/dialogs.h"
+#include "core/dialogs.h"
 
 namespace brunsvoll::bench {
 

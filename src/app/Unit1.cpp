@@ -14,11 +14,11 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/application.h"
-#include "app/controls.h"
 #include "app/portcompleter.h"
-#include "app/qtbind.h"
+#include "core/application.h"
 #include "graph/Unit2.h"
+#include "ui/controls.h"
+#include "ui/qtbind.h"
 
 namespace {
 

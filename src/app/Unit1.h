@@ -12,7 +12,6 @@
 
 #include "app/forms.h"
 #include "app/memolog.h"
-#include "fft/bits.h"
 
 class QAction;
 class QCheckBox;
@@ -117,16 +116,6 @@ class TForm1 : public QMainWindow {
   // The serial port layer the serial handlers use: the process's POSIX ports
   // unless another layer is set (tests set one that fails chosen steps).
   void SetPortLayer(brunsvoll::PortLayer& ports) { ports_ = &ports; }
-
-  // Bit-string helpers: no state; the graph window calls HexDigitToBits
-  // through Form1.
-  void HexDigitToBits(char digit, std::string& bits) const {
-    brunsvoll::HexDigitToBits(digit, bits);
-  }
-  char BitsToHexDigit(std::string_view bits) const { return brunsvoll::BitsToHexDigit(bits); }
-  void HexWordToField18(std::string_view word, std::string& field) const {
-    brunsvoll::HexWordToField18(word, field);
-  }
 
   // Handlers. `Sender` is the control (or the timer) that ran them.
   void Button1Click(QObject* Sender);   // Open (script)

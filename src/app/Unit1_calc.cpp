@@ -2,7 +2,7 @@
 #include <QLineEdit>
 
 #include "app/Unit1.h"
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "fft/butterfly.h"
 #include "fft/eight_point.h"
 #include "fft/twiddle_table.h"

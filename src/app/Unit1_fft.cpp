@@ -5,13 +5,13 @@
 #include <QRadioButton>
 
 #include "app/Unit1.h"
-#include "app/application.h"
-#include "app/numtext.h"
-#include "app/workspace.h"
+#include "core/application.h"
+#include "core/file_messages.h"
+#include "core/numtext.h"
+#include "core/workspace.h"
 #include "fft/fft128.h"
 #include "fft/generator.h"
 #include "fft/script_writer.h"
-#include "hexfile/convert.h"
 
 using namespace brunsvoll;
 
@@ -29,8 +29,9 @@ void TForm1::Button16Click(QObject*) {
     choice.sine[static_cast<std::size_t>(k)] = SineBox(k)->isChecked();
   }
   choice.constant_level = CheckBox(13)->isChecked();
-  const GenerateResult result = GenerateInput(RadioButton9->isChecked() ? kIfft : kFft, choice,
-                                              normalization, ifft_in_r, ifft_in_i, fft_r, fft_i);
+  const GenerateResult result =
+      GenerateInput(RadioButton9->isChecked() ? kIfft : kFft, choice, normalization,
+                    workspace::ifft_in_r, workspace::ifft_in_i, workspace::fft_r, workspace::fft_i);
   if (!result.filled) {
     ErrorMessage(kNormalizationErrorText);
     return;
@@ -43,9 +44,9 @@ void TForm1::Button15Click(QObject*) {
   int listed_stage = 0;
   for (int s = 1; s <= kStages128; ++s)
     if (RadioButton[static_cast<std::size_t>(s)]->isChecked()) listed_stage = s;
-  const Fft128Result result =
-      Calculate128(fft_r, fft_i, RadioButton8->isChecked() ? kFft : kIfft, listed_stage,
-                   CheckBox(12)->isChecked(), ifft_in_r, ifft_in_i);
+  const Fft128Result result = Calculate128(
+      workspace::fft_r, workspace::fft_i, RadioButton8->isChecked() ? kFft : kIfft, listed_stage,
+      CheckBox(12)->isChecked(), workspace::ifft_in_r, workspace::ifft_in_i);
   for (const std::string& line : result.lines) Log().Append(line);
 }
 
@@ -55,7 +56,8 @@ void TForm1::Button14Click(QObject*) {
   choice.imaginary_half = CheckBox(2)->isChecked();
   choice.real_half = CheckBox(7)->isChecked();
   choice.eighteen_bit = CheckBox(132)->isChecked();
-  const std::string content = TestVectorScript(choice, fft_r, fft_i, ifft_in_r, ifft_in_i);
+  const std::string content = TestVectorScript(choice, workspace::fft_r, workspace::fft_i,
+                                               workspace::ifft_in_r, workspace::ifft_in_i);
   switch (WriteScript(app_.files(), kScriptFileName, content)) {
     case ScriptOutcome::kCreateFailed:
       ErrorMessage(kFileCreateErrorText);

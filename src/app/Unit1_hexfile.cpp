@@ -2,9 +2,10 @@
 #include <QLineEdit>
 
 #include "app/Unit1.h"
-#include "app/application.h"
-#include "app/numtext.h"
-#include "app/workspace.h"
+#include "core/application.h"
+#include "core/file_messages.h"
+#include "core/numtext.h"
+#include "core/workspace.h"
 #include "hexfile/convert.h"
 
 using namespace brunsvoll;
@@ -27,7 +28,7 @@ void TForm1::Button8Click(QObject*) { ChooseFileInto(Edit3); }
 void TForm1::Button2Click(QObject*) {
   const ConvertResult result =
       ConvertToBin(app_.files(), Edit1->text().toStdString(), Edit3->text().toStdString(),
-                   conversion, tx_buf, tx_len);
+                   workspace::conversion, workspace::tx_buf, workspace::tx_len);
   switch (result.outcome) {
     case ConvertOutcome::kNoScript:
       ErrorMessage(kNoScriptText);
@@ -41,7 +42,7 @@ void TForm1::Button2Click(QObject*) {
     case ConvertOutcome::kNothingKept:
       return;
     case ConvertOutcome::kConverted:
-      SetStatus(IntToStr(conversion.conv_len) + " bytes converted to binary");
+      SetStatus(IntToStr(result.converted) + " bytes converted to binary");
       if (!result.written) ErrorMessage(kFileWriteErrorText);
       return;
   }

@@ -6,9 +6,9 @@
 #include <QTimer>
 
 #include "app/Unit1.h"
-#include "app/application.h"
-#include "app/workspace.h"
-#include "hexfile/convert.h"
+#include "core/application.h"
+#include "core/file_messages.h"
+#include "core/workspace.h"
 #include "serial/connect.h"
 #include "serial/reception.h"
 #include "serial/testpattern.h"
@@ -20,7 +20,7 @@ PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
 
 void TForm1::Button4Click(QObject*) {
   const std::optional<ConnectStep> failed =
-      Connect(Ports(), Edit4->text().toStdString(), com_handle, com_dcb);
+      Connect(Ports(), Edit4->text().toStdString(), workspace::com_handle, workspace::com_dcb);
   if (failed) {
     ErrorMessage(ConnectFailureText(*failed));
     return;
@@ -30,26 +30,30 @@ void TForm1::Button4Click(QObject*) {
 }
 
 void TForm1::Button3Click(QObject*) {
-  SetStatus(TransmittedText(Transmit(Ports(), com_handle, tx_buf, tx_len)));
+  SetStatus(TransmittedText(
+      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len)));
 }
 
 void TForm1::Button9Click(QObject*) {
   const std::optional<std::size_t> read =
-      LoadBinaryFile(app_.files(), Edit3->text().toStdString(), tx_buf);
+      LoadBinaryFile(app_.files(), Edit3->text().toStdString(), workspace::tx_buf);
   if (!read) {
     ErrorMessage(kFileOpenErrorText);
     return;
   }
-  const std::size_t sent = Transmit(Ports(), com_handle, tx_buf, static_cast<std::int32_t>(*read));
+  const std::size_t sent =
+      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, static_cast<std::int32_t>(*read));
   SetStatus(SentBinaryText(*read, sent));
 }
 
 void TForm1::Button5Click(QObject*) {
-  const Reception reception = Receive(Ports(), com_handle, rx_buf, rx_hex);
+  const Reception reception =
+      Receive(Ports(), workspace::com_handle, workspace::rx_buf, workspace::rx_hex);
   SetStatus(ReceptionStatus(reception));
   if (reception.outcome != ReceiveOutcome::kReceived) return;
   if (CheckBox(1)->isChecked()) log_->Clear();
-  for (const std::string& line : ReceptionListing(std::span(rx_buf.data(), reception.count)))
+  for (const std::string& line :
+       ReceptionListing(std::span(workspace::rx_buf.data(), reception.count)))
     log_->Append(line);
 }
 
@@ -61,6 +65,6 @@ void TForm1::Button6Click(QObject*) {
 void TForm1::Button7Click(QObject*) { Timer1->stop(); }
 
 void TForm1::Button19Click(QObject*) {
-  WriteTestPattern(rx_hex);
-  for (const std::string& line : TestPatternListing(rx_hex)) log_->Append(line);
+  WriteTestPattern(workspace::rx_hex);
+  for (const std::string& line : TestPatternListing(workspace::rx_hex)) log_->Append(line);
 }

@@ -4,5 +4,6 @@
 
 class TForm1;
 
-// Set by start-up; the graph window reaches the bit-string helpers through it.
+// Set by start-up; the dialogs are owned by it, and the batch driver finds
+// the controls through it.
 extern TForm1* Form1;

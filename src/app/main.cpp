@@ -2,10 +2,10 @@
 #include <QApplication>
 
 #include "app/Unit1.h"
-#include "app/application.h"
-#include "app/filelayer.h"
 #include "app/qtdialogs.h"
 #include "app/startup.h"
+#include "core/application.h"
+#include "core/filelayer.h"
 
 int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromLatin1(brunsvoll::Application::kTitle));

@@ -5,7 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/application.h"
+#include "core/application.h"
 
 namespace brunsvoll {
 

@@ -7,7 +7,7 @@
 #include <QSerialPortInfo>
 #include <QStringListModel>
 
-#include "app/portnames.h"
+#include "core/portnames.h"
 
 namespace brunsvoll {
 

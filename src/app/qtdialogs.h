@@ -1,7 +1,7 @@
 // The dialogs of the desktop program, as Qt dialogs owned by the main window.
 #pragma once
 
-#include "app/dialogs.h"
+#include "core/dialogs.h"
 
 namespace brunsvoll {
 

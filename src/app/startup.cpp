@@ -5,8 +5,8 @@
 #include <QFontDatabase>
 
 #include "app/Unit1.h"
-#include "app/application.h"
-#include "app/numtext.h"
+#include "core/application.h"
+#include "core/numtext.h"
 #include "graph/Unit2.h"
 
 namespace brunsvoll {

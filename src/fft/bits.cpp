@@ -1,6 +1,6 @@
 #include "fft/bits.h"
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

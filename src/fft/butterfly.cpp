@@ -1,6 +1,6 @@
 #include "fft/butterfly.h"
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "fft/bits.h"
 
 namespace brunsvoll {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "fft/fft128.h"
 #include "fft/twiddles.h"
 

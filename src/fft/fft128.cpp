@@ -1,6 +1,6 @@
 #include "fft/fft128.h"
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

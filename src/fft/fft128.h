@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace.h"
+#include "core/onebased_array.h"
+#include "core/sizes.h"
 #include "fft/radix2_128.h"
 #include "fft/twiddles.h"
 

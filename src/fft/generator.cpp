@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

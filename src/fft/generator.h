@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace.h"
+#include "core/onebased_array.h"
+#include "core/sizes.h"
 #include "fft/fft128.h"
 
 namespace brunsvoll {

@@ -26,7 +26,8 @@
 #include <array>
 #include <cstddef>
 
-#include "app/workspace.h"
+#include "core/onebased_array.h"
+#include "core/sizes.h"
 
 namespace brunsvoll {
 

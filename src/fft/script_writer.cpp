@@ -1,6 +1,6 @@
 #include "fft/script_writer.h"
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 

@@ -19,8 +19,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/filelayer.h"
-#include "app/workspace.h"
+#include "core/filelayer.h"
+#include "core/onebased_array.h"
+#include "core/sizes.h"
 #include "fft/fft128.h"
 
 namespace brunsvoll {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "fft/twiddles.h"
 
 namespace brunsvoll {

@@ -10,13 +10,11 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 
-#include "app/Unit1.h"
-#include "app/application.h"
-#include "app/controls.h"
-#include "app/qtbind.h"
-#include "app/workspace.h"
-#include "fft/bits.h"
-#include "graph/plot.h"
+#include "core/application.h"
+#include "core/workspace.h"
+#include "plot/plot.h"
+#include "ui/controls.h"
+#include "ui/qtbind.h"
 
 TForm2* Form2 = nullptr;
 
@@ -172,15 +170,9 @@ void TForm2::Button1Click(QObject*) {
   settings.scale = Edit1->text().toStdString();
   settings.real = CheckBox1->isChecked();
   settings.imaginary = CheckBox2->isChecked();
-  const brunsvoll::PlotSources sources{brunsvoll::fft_r, brunsvoll::fft_i, brunsvoll::ifft_in_r,
-                                       brunsvoll::ifft_in_i, brunsvoll::rx_hex};
-  // The sign test of a received field goes through the main window's helper.
-  const brunsvoll::DigitToBits digit_to_bits = [](char digit, std::string& bits) {
-    if (Form1)
-      Form1->HexDigitToBits(digit, bits);
-    else
-      brunsvoll::HexDigitToBits(digit, bits);
-  };
+  namespace ws = brunsvoll::workspace;
+  const brunsvoll::PlotSources sources{ws::fft_r, ws::fft_i, ws::ifft_in_r, ws::ifft_in_i,
+                                       ws::rx_hex};
 
   // Whatever was drawn is shown, also when a conversion error ends the plot
   // and its error box appears.
@@ -189,7 +181,7 @@ void TForm2::Button1Click(QObject*) {
     ~Repaint() { window->update(); }
   } repaint{this};
   PictureCanvas canvas(picture_, font(), palette().color(QPalette::Window));
-  brunsvoll::DrawPlot(settings, sources, digit_to_bits, canvas);
+  brunsvoll::DrawPlot(settings, sources, canvas);
 }
 
 void TForm2::paintEvent(QPaintEvent*) {

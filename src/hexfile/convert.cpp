@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 
@@ -46,7 +46,8 @@ ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
     vars.conv_len = static_cast<std::int32_t>(PairHexDigits(kept, tx_buf));
     tx_len = vars.conv_len;
     const auto count = static_cast<std::size_t>(vars.conv_len);
-    result = {ConvertOutcome::kConverted, vars.bin_file->Write(tx_buf.data(), count) == count};
+    result = {ConvertOutcome::kConverted, vars.bin_file->Write(tx_buf.data(), count) == count,
+              vars.conv_len};
   }
   vars.asm_file.reset();
   vars.bin_file.reset();

@@ -14,15 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/filelayer.h"
-#include "app/workspace.h"
+#include "core/filelayer.h"
+#include "core/sizes.h"
+#include "core/workspace.h"
 
 namespace brunsvoll {
-
-inline constexpr char kNoScriptText[] = "File does not exist\n\rPlease check file name";
-inline constexpr char kFileOpenErrorText[] = "FileOpen error";
-inline constexpr char kFileCreateErrorText[] = "FileCreate error";
-inline constexpr char kFileWriteErrorText[] = "FileWrite error";
 
 constexpr bool IsScriptSeparator(std::uint8_t c) { return c == 10 || c == 13 || c == 32; }
 
@@ -36,12 +32,13 @@ enum class ConvertOutcome {
   kOpenFailed,    // the script could not be opened (not a regular file, locked, ...)
   kCreateFailed,  // the binary file could not be created
   kNothingKept,   // no characters kept: no image, the binary file is left empty
-  kConverted,     // conv_len bytes converted
+  kConverted,     // `converted` bytes converted
 };
 
 struct ConvertResult {
   ConvertOutcome outcome;
-  bool written = true;  // false when writing the binary file failed or was short
+  bool written = true;         // false when writing the binary file failed or was short
+  std::int32_t converted = 0;  // bytes converted (conv_len), when kConverted
 };
 
 // Converts the script into tx_buf and writes the image to the binary file.

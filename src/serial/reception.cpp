@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

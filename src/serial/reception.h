@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace.h"
+#include "core/sizes.h"
 #include "serial/port.h"
 
 namespace brunsvoll {

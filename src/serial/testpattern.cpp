@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

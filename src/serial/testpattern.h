@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace.h"
+#include "core/sizes.h"
 
 namespace brunsvoll {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/filelayer.h"
-#include "app/workspace.h"
+#include "core/filelayer.h"
+#include "core/sizes.h"
 #include "serial/port.h"
 
 namespace brunsvoll {

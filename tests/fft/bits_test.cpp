@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "fft/butterfly.h"
 
 namespace brunsvoll {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

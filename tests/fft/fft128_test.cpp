@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <set>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "fft/generator.h"
 
 namespace brunsvoll {

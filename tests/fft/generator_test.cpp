@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 namespace {

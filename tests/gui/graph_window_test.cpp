@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace.h"
+#include "core/workspace.h"
 #include "graph/Unit2.h"
 #include "layout_table.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
 namespace {
+
+// The workspace the windows' handlers fill and read.
+using namespace brunsvoll::workspace;
 
 using K = Kind;
 const Control kControls[] = {

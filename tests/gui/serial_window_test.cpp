@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace.h"
 #include "board.h"
+#include "core/workspace.h"
 #include "events.h"
 #include "failing_ports.h"
 #include "tempdir.h"
@@ -22,6 +22,9 @@
 
 namespace brunsvoll::testing {
 namespace {
+
+// The workspace the windows' handlers fill and read.
+using namespace brunsvoll::workspace;
 
 using namespace std::chrono_literals;
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/workspace.h"
+#include "core/workspace.h"
 #include "full_disk.h"
 #include "graph/Unit2.h"
 #include "tempdir.h"
@@ -15,6 +15,9 @@
 
 namespace brunsvoll::testing {
 namespace {
+
+// The workspace the windows' handlers fill and read.
+using namespace brunsvoll::workspace;
 
 using Window = Workbench;
 

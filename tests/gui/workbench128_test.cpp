@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/workspace.h"
+#include "core/workspace.h"
 #include "fft/fft128.h"
 #include "full_disk.h"
 #include "tempdir.h"
@@ -17,6 +17,9 @@
 
 namespace brunsvoll::testing {
 namespace {
+
+// The workspace the windows' handlers fill and read.
+using namespace brunsvoll::workspace;
 
 constexpr char kFilled[] = "Arrays fft_r and fft_i have been filled in";
 constexpr char kGenerated[] = "File fft_01_80auto.asm has been generated";

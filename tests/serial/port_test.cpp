@@ -13,8 +13,8 @@
 
 #include <cctype>
 
-#include "app/workspace.h"
 #include "board.h"
+#include "core/sizes.h"
 #include "serial/connect.h"
 #include "tempdir.h"
 

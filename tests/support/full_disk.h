@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/filelayer.h"
+#include "core/filelayer.h"
 
 namespace brunsvoll::testing {
 

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/application.h"
+#include "core/application.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

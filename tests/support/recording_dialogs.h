@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "core/dialogs.h"
 
 namespace brunsvoll::testing {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "app/application.h"
-#include "app/filelayer.h"
+#include "core/application.h"
+#include "core/filelayer.h"
 #include "recording_dialogs.h"
 
 namespace brunsvoll::testing {

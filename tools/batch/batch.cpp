@@ -17,7 +17,7 @@
 #include <iostream>
 
 #include "app/Unit1.h"
-#include "app/filelayer.h"
+#include "core/filelayer.h"
 #include "graph/Unit2.h"
 
 namespace brunsvoll::batch {
@@ -179,6 +179,26 @@ void Save(Driver& d, const std::string& args) {
   if (!image.save(QString::fromStdString(file), "PNG")) throw ScriptError("cannot write " + file);
 }
 
+using Command = void (*)(Driver&, const std::string& args);
+
+struct NamedCommand {
+  std::string_view name;
+  Command run;
+};
+
+// Every command but "wait", which the driver runs itself.
+constexpr NamedCommand kCommands[] = {
+    {"set", Set},
+    {"check", [](Driver& d, const std::string& a) { Check(d, a, true); }},
+    {"uncheck", [](Driver& d, const std::string& a) { Check(d, a, false); }},
+    {"press", Press},
+    {"answer", Answer},
+    {"choose", Choose},
+    {"cancel", Cancel},
+    {"print", Print},
+    {"save", Save},
+};
+
 }  // namespace
 
 std::string Escape(std::string_view text) {
@@ -281,9 +301,9 @@ void Driver::Execute(const std::string& line) {
   const std::string command = line.substr(0, space);
   const std::string args = space == std::string::npos ? std::string() : line.substr(space + 1);
   if (command == "wait") return Wait(args);
-  const auto it = commands_.find(command);
-  if (it == commands_.end()) throw ScriptError("unknown command: " + command);
-  it->second(*this, args);
+  for (const NamedCommand& c : kCommands)
+    if (c.name == command) return c.run(*this, args);
+  throw ScriptError("unknown command: " + command);
 }
 
 int Driver::Run(std::istream& script) {
@@ -301,18 +321,6 @@ int Driver::Run(std::istream& script) {
     }
   }
   return 0;
-}
-
-void AddBuiltinCommands(Driver& driver) {
-  driver.AddCommand("set", Set);
-  driver.AddCommand("check", [](Driver& d, const std::string& a) { Check(d, a, true); });
-  driver.AddCommand("uncheck", [](Driver& d, const std::string& a) { Check(d, a, false); });
-  driver.AddCommand("press", Press);
-  driver.AddCommand("answer", Answer);
-  driver.AddCommand("choose", Choose);
-  driver.AddCommand("cancel", Cancel);
-  driver.AddCommand("print", Print);
-  driver.AddCommand("save", Save);
 }
 
 }  // namespace brunsvoll::batch

@@ -4,15 +4,14 @@
 
 #include <QObject>
 #include <deque>
-#include <functional>
 #include <istream>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/application.h"
-#include "app/dialogs.h"
+#include "core/application.h"
+#include "core/dialogs.h"
+#include "core/observer.h"
 
 namespace brunsvoll::batch {
 
@@ -53,20 +52,14 @@ class ScriptError {
   std::string reason;
 };
 
-// The interpreter. Further commands (a graph window's snapshot, say) are
-// added to its command table.
+// The interpreter of the script's commands: set, check, uncheck, press,
+// answer, choose, cancel, wait, print and save.
 class Driver {
  public:
-  using Command = std::function<void(Driver&, const std::string& args)>;
-
   Driver(Application& app, ScriptDialogs& dialogs);
 
   // Runs the script; returns the exit status (0, or 2 after a script error).
   int Run(std::istream& script);
-
-  void AddCommand(const std::string& name, Command command) {
-    commands_[name] = std::move(command);
-  }
 
   // The control of a name: NAME in the main window, Form2.NAME in the most
   // recently created graph window, or the windows Form1 and Form2 themselves.
@@ -82,11 +75,6 @@ class Driver {
 
   Application& app_;
   ScriptDialogs& dialogs_;
-  std::map<std::string, Command> commands_;
 };
-
-// Registers the built-in commands (set, check, uncheck, press, answer,
-// choose, cancel, wait, print, save).
-void AddBuiltinCommands(Driver& driver);
 
 }  // namespace brunsvoll::batch

@@ -8,9 +8,9 @@
 #include <iostream>
 
 #include "app/Unit1.h"
-#include "app/application.h"
-#include "app/filelayer.h"
 #include "app/startup.h"
+#include "core/application.h"
+#include "core/filelayer.h"
 #include "tools/batch/batch.h"
 
 namespace {
@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
   brunsvoll::StartUp(app);
 
   brunsvoll::batch::Driver driver(app, dialogs);
-  brunsvoll::batch::AddBuiltinCommands(driver);
   const int status = driver.Run(script);
   delete Form1;
   return status;

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/filelayer.h"
+#include "core/filelayer.h"
 #include "serial/port.h"
 #include "tools/board/board.h"
 

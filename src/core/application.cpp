@@ -1,8 +1,8 @@
-#include "app/application.h"
+#include "core/application.h"
 
 #include <exception>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 namespace brunsvoll {
 

@@ -1,4 +1,4 @@
-#include "app/filelayer.h"
+#include "core/filelayer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 // The plot geometry of "Update": what is drawn, where and in which order, for
 // each data set, and where a conversion error stops it.
-#include "graph/plot.h"
+#include "plot/plot.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/numtext.h"
+#include "core/numtext.h"
 #include "fft/bits.h"
 #include "fft/twiddles.h"
 

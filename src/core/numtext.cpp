@@ -1,4 +1,4 @@
-#include "app/numtext.h"
+#include "core/numtext.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "app/filelayer.h"
+#include "core/filelayer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
-#include "graph/plot.h"
+#include "plot/plot.h"
 
-#include "app/numtext.h"
+#include "core/numtext.h"
+#include "fft/bits.h"
 
 namespace brunsvoll {
 namespace {
@@ -126,6 +127,10 @@ void DrawPlot(const PlotSettings& settings, const PlotSources& sources,
     canvas.SetPenColor(PenColor::kBlue);
     DrawCurve(Curve(settings, sources, digit_to_bits, scale, true), canvas);
   }
+}
+
+void DrawPlot(const PlotSettings& settings, const PlotSources& sources, PlotCanvas& canvas) {
+  DrawPlot(settings, sources, HexDigitToBits, canvas);
 }
 
 }  // namespace brunsvoll

@@ -5,14 +5,13 @@
 #include <QGroupBox>
 #include <QString>
 #include <QWidget>
-
 #include <type_traits>
 
 namespace brunsvoll {
 
 template <class W>
-W* MakeControl(QWidget* parent, const char* name, const char* caption, int left, int top,
-               int width, int height) {
+W* MakeControl(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+               int height) {
   auto* w = new W(parent);
   w->setObjectName(QString::fromLatin1(name));
   w->setGeometry(left, top, width, height);

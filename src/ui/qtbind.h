@@ -8,7 +8,7 @@
 #include <QAction>
 #include <QTimer>
 
-#include "app/application.h"
+#include "core/application.h"
 
 namespace brunsvoll {
 

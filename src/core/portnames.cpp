@@ -1,4 +1,4 @@
-#include "app/portnames.h"
+#include "core/portnames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

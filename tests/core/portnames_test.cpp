@@ -1,4 +1,4 @@
-#include "app/portnames.h"
+#include "core/portnames.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -18,7 +18,8 @@
 #include <span>
 #include <string>
 
-#include "app/workspace.h"
+#include "core/onebased_array.h"
+#include "core/sizes.h"
 
 namespace brunsvoll {
 
@@ -66,7 +67,9 @@ struct PlotSources {
 };
 
 // The bit-string helper that tests the sign of an 18-bit field: the four
-// bits of a hex digit, or `bits` left as it was for another character.
+// bits of a hex digit, or `bits` left as it was for another character. The
+// plot uses HexDigitToBits of the bit-string helpers; a test may watch the
+// calls through one of its own.
 using DigitToBits = std::function<void(char digit, std::string& bits)>;
 
 // The plot's fixed geometry.
@@ -80,6 +83,8 @@ inline constexpr int kSampleStep = 10;  // sample k lies at x = 40 + 10k
 // One press of "Update": the frame, the "1", the zero line, the scale
 // labels, the grid, then the red real and the blue imaginary curve as the
 // settings choose. Throws EConvertError where a text cannot be read.
+void DrawPlot(const PlotSettings& settings, const PlotSources& sources, PlotCanvas& canvas);
+// The same, with the sign test of received fields through `digit_to_bits`.
 void DrawPlot(const PlotSettings& settings, const PlotSources& sources,
               const DigitToBits& digit_to_bits, PlotCanvas& canvas);
 

@@ -8,22 +8,13 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "app/dialogs.h"
-#include "app/filelayer.h"
+#include "core/dialogs.h"
+#include "core/filelayer.h"
+#include "core/observer.h"
 
 namespace brunsvoll {
-
-// Sees what the handlers show: each line appended to the log and each message
-// put in the status line, the moment it happens. The batch driver prints them.
-class Observer {
- public:
-  virtual ~Observer() = default;
-  virtual void LogLine(std::string_view line) = 0;
-  virtual void Status(std::string_view text) = 0;
-};
 
 class Application final : public Dialogs {
  public:
@@ -39,7 +30,6 @@ class Application final : public Dialogs {
   // twice. An exception that leaves the handler ends it there and is shown in
   // the standard error box; what the handler did before it stays done.
   void Run(const void* key, std::function<void()> handler);
-  bool Busy() const { return busy_; }
 
   // Called before every dialog and after every handler: the log pushes the
   // lines a handler appended into its widget at these points.

@@ -1,0 +1,17 @@
+// Sees what the handlers show: each line appended to the log and each message
+// put in the status line, the moment it happens. The batch driver prints
+// them; tests record them.
+#pragma once
+
+#include <string_view>
+
+namespace brunsvoll {
+
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void LogLine(std::string_view line) = 0;
+  virtual void Status(std::string_view text) = 0;
+};
+
+}  // namespace brunsvoll
