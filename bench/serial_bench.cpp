@@ -34,9 +34,9 @@ struct Board {
   Board() {
     termios raw{};
     cfmakeraw(&raw);
-    char name[128] = {};
-    openpty(&board, &line, name, &raw, nullptr);
-    this->name = name;
+    char pty_name[128] = {};
+    openpty(&board, &line, pty_name, &raw, nullptr);
+    name = pty_name;
   }
   ~Board() {
     close(board);

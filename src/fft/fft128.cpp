@@ -31,6 +31,8 @@ void SinglePrecisionButterfly(const Twiddle& w, const ComplexF& xj, const Comple
   yk.im = float(L(xj.im) - ti);
 }
 
+namespace detail {
+
 std::string ButterflyLine(const ButterflyStep& step, const ComplexF& yj, const ComplexF& yk,
                           bool round_result) {
   std::string line = IntToStr(step.j) + kS5 + ValueText(yj.re, round_result) + kS6 +
@@ -44,6 +46,8 @@ std::string ButterflyLine(const ButterflyStep& step, const ComplexF& yj, const C
   line += ValueText(yk.re, round_result) + kS6 + ValueText(yk.im, round_result);
   return line;
 }
+
+}  // namespace detail
 
 Fft128Result Calculate128(const std::array<float, kFftSize>& fft_r,
                           const std::array<float, kFftSize>& fft_i, TransformDirection direction,
@@ -68,7 +72,7 @@ Fft128Result Calculate128(const std::array<float, kFftSize>& fft_r,
           ifft_in_i[step.k] = Low32(RoundToInt64(yk.im));
         }
         if (step.stage == listed_stage)
-          result.lines.push_back(ButterflyLine(step, yj, yk, round_result));
+          result.lines.push_back(detail::ButterflyLine(step, yj, yk, round_result));
       },
       [&](int stage) {
         if (stage == kStages128) result.lines.emplace_back(kStage7Header);

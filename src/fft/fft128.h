@@ -44,11 +44,15 @@ std::vector<Twiddle> Twiddles128(TransformDirection direction);
 void SinglePrecisionButterfly(const Twiddle& w, const ComplexF& xj, const ComplexF& xk,
                               ComplexF& yj, ComplexF& yk);
 
+namespace detail {
+
 // The listing line of a butterfly of `stage`: J, the four results (general
 // float text, or with `round_result` the integer text of the full 64-bit
 // rounded value), K only in stages 1 to 4, separated by five or six blanks.
 std::string ButterflyLine(const ButterflyStep& step, const ComplexF& yj, const ComplexF& yk,
                           bool round_result);
+
+}  // namespace detail
 
 struct Fft128Result {
   StageArray<ComplexF> output;     // position p holds bin p - 1

@@ -1,8 +1,7 @@
 #include "fft/generator.h"
 
-#include <cmath>
-
 #include "core/numtext.h"
+#include "fft/twiddles.h"
 
 namespace brunsvoll {
 namespace {
@@ -26,13 +25,13 @@ std::vector<std::string> SynthesizeTestSignal(const HarmonicChoice& choice,
     const L t = L(n - 1) * kPi;
     for (int k = 1; k <= 64; ++k) {
       if (choice.cosine[static_cast<std::size_t>(k)])
-        fft_r[i] = float(L(fft_r[i]) + std::cos((t * k) / 64) / k);
+        fft_r[i] = float(L(fft_r[i]) + cos((t * k) / 64) / k);
     }
     if (choice.constant_level) fft_r[i] = float(L(fft_r[i]) + 1);
     fft_r[i] = float(L(fft_r[i]) / a);
     for (int k = 1; k <= 64; ++k) {
       if (choice.sine[static_cast<std::size_t>(k)])
-        fft_i[i] = float(L(fft_i[i]) + std::sin((t * k) / 64) / k);
+        fft_i[i] = float(L(fft_i[i]) + sin((t * k) / 64) / k);
     }
     fft_i[i] = float(L(fft_i[i]) / a);
     lines.push_back(IntToStr(n) + kS5 + FloatToStr(fft_r[i]) + kS5 + FloatToStr(fft_i[i]));

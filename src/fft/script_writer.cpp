@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 
 namespace brunsvoll {
+namespace detail {
 
 std::int32_t ScaledSample(float value) {
   constexpr float kUnit = 0.001953125f;  // 2^-9
@@ -14,6 +15,8 @@ std::int32_t ScaledSample(float value) {
 std::string HalfText(std::int32_t v) {
   return IntToHex(static_cast<std::int32_t>(static_cast<std::uint32_t>(v) & 0xFFFFu), 4);
 }
+
+}  // namespace detail
 
 std::string TestVectorScript(const ScriptChoice& choice, const std::array<float, kFftSize>& fft_r,
                              const std::array<float, kFftSize>& fft_i,
@@ -31,13 +34,13 @@ std::string TestVectorScript(const ScriptChoice& choice, const std::array<float,
       re = float(ifft_in_r[i + 1]);
       im = float(ifft_in_i[i + 1]);
     }
-    const std::int32_t c = ScaledSample(re);
-    const std::int32_t d = ScaledSample(im);
+    const std::int32_t c = detail::ScaledSample(re);
+    const std::int32_t d = detail::ScaledSample(im);
     if (choice.eighteen_bit) {
       text += IntToHex(c, 8);
     } else {
-      text += choice.imaginary_half ? HalfText(d) : "0000";
-      text += choice.real_half ? HalfText(c) : "0000";
+      text += choice.imaginary_half ? detail::HalfText(d) : "0000";
+      text += choice.real_half ? detail::HalfText(c) : "0000";
     }
     if (w == 7) {
       text += "\r\n";

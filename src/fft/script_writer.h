@@ -38,12 +38,18 @@ struct ScriptChoice {
   bool eighteen_bit = false;                             // "18 bit": the real value alone
 };
 
+// The pieces of a word, for the script's own use and its tests; handlers use
+// TestVectorScript and WriteScript.
+namespace detail {
+
 // The scaled and rounded value of a sample part: the low 32 bits of
 // round(float(value / 2^-9)).
 std::int32_t ScaledSample(float value);
 
 // Four hex digits: the low 16 bits of v's two's complement.
 std::string HalfText(std::int32_t v);
+
+}  // namespace detail
 
 // The whole file content.
 std::string TestVectorScript(const ScriptChoice& choice, const std::array<float, kFftSize>& fft_r,

@@ -1,7 +1,5 @@
 #include "fft/twiddles.h"
 
-#include <cmath>
-
 namespace brunsvoll {
 
 std::vector<Twiddle> SinglePrecisionTwiddles(long double step, int count) {
@@ -11,8 +9,8 @@ std::vector<Twiddle> SinglePrecisionTwiddles(long double step, int count) {
   for (int n = 0; n < count; ++n) {
     Twiddle t;
     t.angle = angle;
-    t.c = float(std::cos(static_cast<long double>(angle)));
-    t.s = float(std::sin(static_cast<long double>(angle)));
+    t.c = float(cos(static_cast<long double>(angle)));
+    t.s = float(sin(static_cast<long double>(angle)));
     table.push_back(t);
     angle = float(static_cast<long double>(angle) + step);
   }

@@ -12,12 +12,24 @@
 // reference listings show.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 namespace brunsvoll {
 
 // pi rounded to a 64-bit significand.
 inline constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// The workbench's sine and cosine: extended precision in and out. Calls
+// inside the project's namespace are written unqualified, and an argument of
+// any other type (a `float`, a `double`, an `int`) picks the deleted template
+// and does not compile, so no call silently uses a narrower function.
+inline long double sin(long double x) { return std::sin(x); }
+inline long double cos(long double x) { return std::cos(x); }
+template <typename T>
+T sin(T) = delete;
+template <typename T>
+T cos(T) = delete;
 
 struct Twiddle {
   float angle;  // the single-precision angle of this entry

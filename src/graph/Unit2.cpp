@@ -148,10 +148,10 @@ void TForm2::BuildControls() {
 
   // Explicit groups, one per group box: Qt's automatic exclusivity would
   // look into nested children.
-  auto* data = new QButtonGroup(this);
-  data->setObjectName(QStringLiteral("DataButtons"));
-  data->addButton(RadioButton1);
-  data->addButton(RadioButton2);
+  auto* data_buttons = new QButtonGroup(this);
+  data_buttons->setObjectName(QStringLiteral("DataButtons"));
+  data_buttons->addButton(RadioButton1);
+  data_buttons->addButton(RadioButton2);
   auto* conversion = new QButtonGroup(this);
   conversion->setObjectName(QStringLiteral("ConversionButtons"));
   conversion->addButton(RadioButton3);

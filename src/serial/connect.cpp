@@ -6,7 +6,7 @@ const char* ConnectFailureText(ConnectStep step) {
   switch (step) {
     case ConnectStep::kOpen:
       return "Failure to open COM port";
-    case ConnectStep::kQueueSizes:
+    case ConnectStep::kNonBlocking:
       return "SetupComm() failed";
     case ConnectStep::kGetSettings:
       return "GetCommState() failed";
@@ -14,7 +14,7 @@ const char* ConnectFailureText(ConnectStep step) {
       return "BuildCommDCB() failed";
     case ConnectStep::kSetSettings:
       return "SetCommState() failed";
-    case ConnectStep::kTimeouts:
+    case ConnectStep::kTimeoutCheck:
       return "SetCommTimeouts() failed";
   }
   return "";
@@ -28,12 +28,16 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
     ports.Close(fd);
     return step;
   };
-  if (!ports.SetQueueSizes(fd, kRxQueueSize, kTxQueueSize)) return failed(ConnectStep::kQueueSizes);
+  // Where a serial driver would size its queues, the descriptor is made
+  // non-blocking; a failure shows the queue step's message.
+  if (!ports.SetNonBlocking(fd)) return failed(ConnectStep::kNonBlocking);
   termios settings{};
   if (!ports.GetSettings(fd, settings)) return failed(ConnectStep::kGetSettings);
   if (!ports.BuildSettings(settings)) return failed(ConnectStep::kBuildMode);
   if (!ports.SetSettings(fd, settings)) return failed(ConnectStep::kSetSettings);
-  if (!ports.SetTimeouts(fd, kCommTimeouts)) return failed(ConnectStep::kTimeouts);
+  // The transfers keep their own deadlines: the time-outs are checked, not
+  // set, and a failure shows the time-out step's message.
+  if (!ports.CheckTimeouts(fd, kCommTimeouts)) return failed(ConnectStep::kTimeoutCheck);
   if (com_handle >= 0) ports.Close(com_handle);
   com_handle = fd;
   com_dcb = settings;

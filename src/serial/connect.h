@@ -12,12 +12,12 @@ namespace brunsvoll {
 
 // The steps of "Connect", each with the message its failure shows.
 enum class ConnectStep {
-  kOpen,         // "Failure to open COM port"
-  kQueueSizes,   // "SetupComm() failed"
-  kGetSettings,  // "GetCommState() failed"
-  kBuildMode,    // "BuildCommDCB() failed"
-  kSetSettings,  // "SetCommState() failed"
-  kTimeouts,     // "SetCommTimeouts() failed"
+  kOpen,          // "Failure to open COM port"
+  kNonBlocking,   // "SetupComm() failed": readying the descriptor stands for sizing queues
+  kGetSettings,   // "GetCommState() failed"
+  kBuildMode,     // "BuildCommDCB() failed"
+  kSetSettings,   // "SetCommState() failed"
+  kTimeoutCheck,  // "SetCommTimeouts() failed": checking the time-outs stands for setting them
 };
 const char* ConnectFailureText(ConnectStep step);
 

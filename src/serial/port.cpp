@@ -80,8 +80,7 @@ int PortLayer::Open(const std::string& name) {
   return fd;
 }
 
-bool PortLayer::SetQueueSizes(int fd, int rx_size, int tx_size) {
-  if (rx_size <= 0 || tx_size <= 0) return false;
+bool PortLayer::SetNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return false;
   return (flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
@@ -99,7 +98,7 @@ bool PortLayer::SetSettings(int fd, const termios& settings) {
   return ::tcgetattr(fd, &back) == 0 && LineModeMatches(back, settings);
 }
 
-bool PortLayer::SetTimeouts(int fd, const CommTimeouts& t) {
+bool PortLayer::CheckTimeouts(int fd, const CommTimeouts& t) {
   const auto constant_ok = [](int ms) { return ms >= 0 && ms <= 60000; };
   if (t.read_interval_ms != 0 || t.read_per_byte_ms != 0 || t.write_per_byte_ms != 0 ||
       !constant_ok(t.read_constant_ms) || !constant_ok(t.write_constant_ms))

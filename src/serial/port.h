@@ -33,10 +33,6 @@ struct CommTimeouts {
 };
 inline constexpr CommTimeouts kCommTimeouts{};
 
-// The driver queue sizes "Connect" asks for.
-inline constexpr int kRxQueueSize = 8192;
-inline constexpr int kTxQueueSize = 8192;
-
 // The line: 19200 baud, 8 data bits, no parity, 1 stop bit, no flow control,
 // and bytes carried unchanged in both directions. Applied over the settings
 // the port reported; every setting not named here keeps its value. False,
@@ -62,10 +58,11 @@ class PortLayer {
   // the descriptor, or -1 when the name does not exist, cannot be opened or
   // is held.
   virtual int Open(const std::string& name);
-  // The kernel's terminal queues have fixed sizes, so there is nothing to
-  // size. The step readies the descriptor for the bounded transfers instead:
-  // it must be open and non-blocking. False when it cannot be made so.
-  virtual bool SetQueueSizes(int fd, int rx_size, int tx_size);
+  // Makes the descriptor non-blocking, as the bounded transfers need it
+  // (they wait with poll() against their deadline). False when it cannot be
+  // made so. The kernel's terminal queues have fixed sizes, so this is the
+  // step "Connect" takes where a driver would be asked for its queue sizes.
+  virtual bool SetNonBlocking(int fd);
   // Reads the port's settings; false when the descriptor is not a terminal.
   virtual bool GetSettings(int fd, termios& settings);
   // Applies the line mode to `settings`; false when a speed is refused.
@@ -73,10 +70,11 @@ class PortLayer {
   // Writes the settings and reads them back: true only when the port now
   // carries the line mode that `settings` asks for.
   virtual bool SetSettings(int fd, const termios& settings);
-  // The transfers keep their own deadlines; the step checks that the
-  // time-outs have the form they support (no gap or per-byte limit, constant
-  // parts from 0 to 60 000 ms) and that the descriptor is still open.
-  virtual bool SetTimeouts(int fd, const CommTimeouts& timeouts);
+  // The transfers keep their own deadlines, so there is nothing to set: the
+  // step checks that the time-outs have the form the transfers support (no
+  // gap or per-byte limit, constant parts from 0 to 60 000 ms) and that the
+  // descriptor is still open.
+  virtual bool CheckTimeouts(int fd, const CommTimeouts& timeouts);
 
   // Reads until `into` is full or `timeout` has passed since the call, and
   // returns what arrived (possibly nothing). A hang-up or an error with

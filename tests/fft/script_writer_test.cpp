@@ -109,7 +109,7 @@ TEST(ScriptWriter, ScalingRoundsTiesToEven) {
   };
   for (const auto& c : cases) {
     const float value = c.units / 512;
-    EXPECT_EQ(ScaledSample(value), c.scaled) << c.units;
+    EXPECT_EQ(detail::ScaledSample(value), c.scaled) << c.units;
     Workspace ws;
     ws.r[0] = ws.i[1] = value;
     const std::string line = DataLine(ws.Script(Choice(kFft, true, true)), 1);
@@ -148,7 +148,7 @@ TEST(ScriptWriter, HalfTexts) {
       {std::numeric_limits<std::int32_t>::max(), "FFFF"},
       {std::numeric_limits<std::int32_t>::min(), "0000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(HalfText(c.v), c.half) << c.v;
+  for (const auto& c : cases) EXPECT_EQ(detail::HalfText(c.v), c.half) << c.v;
 }
 
 TEST(ScriptWriter, IfftSourceReadsTheRoundedIntegers) {

@@ -10,6 +10,17 @@
 namespace brunsvoll {
 namespace {
 
+// The workbench's sin and cos accept extended precision only: a narrower
+// argument must not compile, so no call can silently lose precision.
+template <class T>
+concept WorkbenchCos = requires(T x) { brunsvoll::cos(x); };
+template <class T>
+concept WorkbenchSin = requires(T x) { brunsvoll::sin(x); };
+static_assert(WorkbenchCos<long double> && WorkbenchSin<long double>);
+static_assert(!WorkbenchCos<float> && !WorkbenchSin<float>);
+static_assert(!WorkbenchCos<double> && !WorkbenchSin<double>);
+static_assert(!WorkbenchCos<int> && !WorkbenchSin<int>);
+
 TEST(Twiddles, TheAngleIsAccumulatedInSinglePrecision) {
   const auto table = SinglePrecisionTwiddles(-kPi / 64, 64);
   ASSERT_EQ(table.size(), 64u);

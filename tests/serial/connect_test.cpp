@@ -54,8 +54,8 @@ TEST(Connect, ASecondConnectKeepsTheOpenPortUnlessTheNewOneIsUp) {
   // lock.
   EXPECT_EQ(Connect(ports, a.name(), handle, dcb), ConnectStep::kOpen) << "held by this program";
   EXPECT_EQ(Connect(ports, "/dev/null", handle, dcb), ConnectStep::kGetSettings);
-  ports.fail = ConnectStep::kTimeouts;
-  EXPECT_EQ(Connect(ports, b.name(), handle, dcb), ConnectStep::kTimeouts);
+  ports.fail = ConnectStep::kTimeoutCheck;
+  EXPECT_EQ(Connect(ports, b.name(), handle, dcb), ConnectStep::kTimeoutCheck);
   EXPECT_EQ(handle, on_a);
   EXPECT_EQ(ports.closed.count(on_a), 0u);
   EXPECT_EQ(PosixPorts().Open(a.name()), -1);

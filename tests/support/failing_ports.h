@@ -24,8 +24,8 @@ class FailingPorts final : public PortLayer {
     if (fd >= 0) opened.insert(fd);
     return fd;
   }
-  bool SetQueueSizes(int fd, int rx, int tx) override {
-    return !Fails(ConnectStep::kQueueSizes) && PortLayer::SetQueueSizes(fd, rx, tx);
+  bool SetNonBlocking(int fd) override {
+    return !Fails(ConnectStep::kNonBlocking) && PortLayer::SetNonBlocking(fd);
   }
   bool GetSettings(int fd, termios& s) override {
     return !Fails(ConnectStep::kGetSettings) && PortLayer::GetSettings(fd, s);
@@ -36,8 +36,8 @@ class FailingPorts final : public PortLayer {
   bool SetSettings(int fd, const termios& s) override {
     return !Fails(ConnectStep::kSetSettings) && PortLayer::SetSettings(fd, s);
   }
-  bool SetTimeouts(int fd, const CommTimeouts& t) override {
-    return !Fails(ConnectStep::kTimeouts) && PortLayer::SetTimeouts(fd, t);
+  bool CheckTimeouts(int fd, const CommTimeouts& t) override {
+    return !Fails(ConnectStep::kTimeoutCheck) && PortLayer::CheckTimeouts(fd, t);
   }
   void Close(int fd) override {
     closed.insert(fd);
@@ -58,11 +58,11 @@ inline constexpr struct {
   const char* text;
 } kConnectSteps[] = {
     {ConnectStep::kOpen, "Failure to open COM port"},
-    {ConnectStep::kQueueSizes, "SetupComm() failed"},
+    {ConnectStep::kNonBlocking, "SetupComm() failed"},
     {ConnectStep::kGetSettings, "GetCommState() failed"},
     {ConnectStep::kBuildMode, "BuildCommDCB() failed"},
     {ConnectStep::kSetSettings, "SetCommState() failed"},
-    {ConnectStep::kTimeouts, "SetCommTimeouts() failed"},
+    {ConnectStep::kTimeoutCheck, "SetCommTimeouts() failed"},
 };
 
 }  // namespace brunsvoll::testing

@@ -48,7 +48,7 @@ class StreamObserver final : public Observer {
 
 class ScriptError {
  public:
-  explicit ScriptError(std::string reason) : reason(std::move(reason)) {}
+  explicit ScriptError(std::string why) : reason(std::move(why)) {}
   std::string reason;
 };
 
