@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/Unit1_layout.h"
 #include "app/portcompleter.h"
 #include "core/application.h"
 #include "graph/Unit2.h"
@@ -22,38 +23,12 @@
 
 namespace {
 
-using brunsvoll::MakeControl;
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
-                        int width, int height, bool enabled = true) {
-  auto* b = MakeControl<QPushButton>(parent, name, caption, left, top, width, height);
-  b->setEnabled(enabled);
-  b->setAutoDefault(false);
-  return b;
-}
-
-// Labels size themselves to their caption.
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
-  auto* l = new QLabel(QString::fromLatin1(caption), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->move(left, top);
-  l->adjustSize();
-  return l;
-}
-
 QCheckBox* MakeCheckBox(QWidget* parent, const QString& name, const QString& caption, int left,
                         int top, int width, int height) {
   auto* c = new QCheckBox(caption, parent);
   c->setObjectName(name);
   c->setGeometry(left, top, width, height);
   return c;
-}
-
-QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption, int left, int top,
-                        int width, int height, bool checked = false) {
-  auto* r = MakeControl<QRadioButton>(parent, name, caption, left, top, width, height);
-  r->setChecked(checked);
-  return r;
 }
 
 // One column of harmonic check boxes: harmonics first..last stand from
@@ -123,113 +98,111 @@ void TForm1::BuildMenu() {
   Portsettings1->setObjectName(QStringLiteral("Portsettings1"));
 }
 
-void TForm1::BuildControls(QWidget* c) {
-  // File and port controls.
-  Label1 = MakeLabel(c, "Label1", "asm file", 26, 24);
-  Edit1 = MakeControl<QLineEdit>(c, "Edit1", "D:\\temp\\quandor\\MIPS\\src\\test01.asm", 68, 21,
-                                 310, 21);
-  Button1 = MakeButton(c, "Button1", "Open", 392, 19, 75, 25);
-  Button2 = MakeButton(c, "Button2", "Convert to bin", 488, 19, 97, 25);
-  Button3 = MakeButton(c, "Button3", "Send", 591, 19, 92, 25, false);
-  Label2 = MakeLabel(c, "Label2", "bin file", 26, 51);
-  Edit3 = MakeControl<QLineEdit>(c, "Edit3", "D:\\temp\\quandor\\MIPS\\src\\test01.bin", 68, 48,
-                                 310, 21);
-  Button8 = MakeButton(c, "Button8", "Open", 392, 50, 75, 25);
-  Button9 = MakeButton(c, "Button9", "Send binary", 488, 50, 97, 25, false);
-  Button10 = MakeButton(c, "Button10", "Display binary", 591, 50, 92, 25);
-  Label3 = MakeLabel(c, "Label3", "COM port", 13, 78);
-  Edit4 = MakeControl<QLineEdit>(c, "Edit4", "COM7", 68, 75, 121, 21);
-  new brunsvoll::PortCompleter(Edit4);
-  Button4 = MakeButton(c, "Button4", "Connect", 216, 75, 75, 25);
+void TForm1::BuildControls(QWidget* client) {
+  for (const brunsvoll::ControlLayout& row : brunsvoll::kForm1Controls) {
+    QWidget* parent = std::string_view(row.parent) == brunsvoll::kForm1Client
+                          ? client
+                          : client->findChild<QWidget*>(QString::fromLatin1(row.parent));
+    brunsvoll::MakeControl(parent, row);
+  }
+  FindControls(client);
 
-  // Reception and acquisition.
-  Button5 = MakeButton(c, "Button5", "Receive", 752, 19, 75, 25, false);
-  Button6 = MakeButton(c, "Button6", "Start Acq", 752, 50, 75, 25, false);
-  Button7 = MakeButton(c, "Button7", "Stop Acq", 833, 19, 75, 25, false);
-  check_boxes_[1] =
-      MakeCheckBox(c, QStringLiteral("CheckBox1"), QStringLiteral("Erase data"), 840, 58, 81, 17);
+  new brunsvoll::PortCompleter(Edit4);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
   Timer1->setTimerType(Qt::PreciseTimer);
 
-  // The picture box lies inside the log's area, beneath it.
-  Image1 = new QLabel(c);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(312, 304, 105, 105);
-
-  // Log, status line and window actions.
-  Memo1 = MakeControl<QPlainTextEdit>(c, "Memo1", "\n", 26, 106, 695, 516);  // one empty line
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->document()->setUndoRedoEnabled(false);
   Image1->stackUnder(Memo1);
-  Edit2 = MakeControl<QLineEdit>(c, "Edit2", "", 8, 628, 1026, 21);
-  Button12 = MakeButton(c, "Button12", "Clear lines", 927, 50, 105, 25);
-  Button18 = MakeButton(c, "Button18", "Graphical view", 928, 81, 98, 25);
-  Button19 = MakeButton(c, "Button19", "Test", 943, 112, 75, 25);
 
-  // Twiddles, butterfly and 8-point.
-  Button11 = MakeButton(c, "Button11", "Calculate Twiddles", 928, 19, 105, 25);
-  Edit5 = MakeControl<QLineEdit>(c, "Edit5", "111", 751, 106, 82, 21);
-  Label4 = MakeLabel(c, "Label4", " re1", 849, 109);
-  Edit6 = MakeControl<QLineEdit>(c, "Edit6", "11", 751, 128, 82, 21);
-  Label5 = MakeLabel(c, "Label5", " im1", 850, 131);
-  Edit7 = MakeControl<QLineEdit>(c, "Edit7", "191", 751, 152, 82, 21);
-  Label6 = MakeLabel(c, "Label6", " re2", 850, 155);
-  Edit8 = MakeControl<QLineEdit>(c, "Edit8", "91", 751, 176, 82, 21);
-  Label7 = MakeLabel(c, "Label7", " im2", 850, 179);
-  Edit9 = MakeControl<QLineEdit>(c, "Edit9", "0", 751, 200, 82, 21);
-  Label8 = MakeLabel(c, "Label8", " twr", 849, 203);
-  Edit10 = MakeControl<QLineEdit>(c, "Edit10", "1FFF", 751, 224, 82, 21);
-  Label9 = MakeLabel(c, "Label9", " twi", 850, 222);
-  Button13 = MakeButton(c, "Button13", "Calculate butterfly", 751, 251, 123, 25);
-  Button17 = MakeButton(c, "Button17", "Calculate 8-point FFT", 880, 251, 146, 25);
-
-  // The 128-point workbench.
-  check_boxes_[13] = MakeCheckBox(c, QStringLiteral("CheckBox13"), QStringLiteral("Constant level"),
-                                  1089, 507, 97, 17);
-  check_boxes_[132] =
-      MakeCheckBox(c, QStringLiteral("CheckBox132"), QStringLiteral("18 bit"), 1241, 518, 97, 17);
-  Label10 = MakeLabel(c, "Label10", "Normalization", 1243, 541);
-  Edit11 = MakeControl<QLineEdit>(c, "Edit11", "1", 1322, 538, 27, 21);
-  GroupBox1 = MakeControl<QGroupBox>(c, "GroupBox1", "Conversion type", 1273, 560, 106, 75);
-  RadioButton8 = MakeRadio(GroupBox1, "RadioButton8", "FFT", 19, 24, 46, 17, true);
-  RadioButton9 = MakeRadio(GroupBox1, "RadioButton9", "IFFT", 16, 47, 57, 17);
-  // A frame only: the stage buttons are the window's own children, laid over
-  // it, so they form one exclusive group apart from GroupBox1's pair.
-  RadioGroup1 =
-      MakeControl<QGroupBox>(c, "RadioGroup1", "Stage to be displayed", 751, 527, 186, 96);
-  RadioButton[1] = MakeRadio(c, "RadioButton1", "Stage1", 756, 544, 113, 17);
-  RadioButton[2] = MakeRadio(c, "RadioButton2", "Stage2", 756, 560, 113, 17);
-  RadioButton[3] = MakeRadio(c, "RadioButton3", "Stage3", 756, 576, 113, 17);
-  RadioButton[4] = MakeRadio(c, "RadioButton4", "Stage4", 756, 592, 113, 17);
-  RadioButton[5] = MakeRadio(c, "RadioButton5", "Stage5", 863, 544, 57, 17);
-  RadioButton[6] = MakeRadio(c, "RadioButton6", "Stage6", 863, 560, 58, 17);
-  RadioButton[7] = MakeRadio(c, "RadioButton7", "Stage7", 863, 576, 58, 17, true);
   // Explicit groups: Qt's automatic exclusivity looks into nested children,
   // so the window's stage buttons would otherwise see GroupBox1's pair.
   auto* stages = new QButtonGroup(this);
   stages->setObjectName(QStringLiteral("StageButtons"));
-  for (int s = 1; s <= 7; ++s) stages->addButton(RadioButton[s], s);
+  for (int s = 1; s <= 7; ++s) stages->addButton(RadioButton[static_cast<std::size_t>(s)], s);
   auto* conversion = new QButtonGroup(this);
   conversion->setObjectName(QStringLiteral("ConversionTypeButtons"));
   conversion->addButton(RadioButton8);
   conversion->addButton(RadioButton9);
-  check_boxes_[12] = MakeCheckBox(c, QStringLiteral("CheckBox12"), QStringLiteral("Round result"),
-                                  943, 544, 97, 17);
-  Button16 = MakeButton(c, "Button16", "Generate input for FFT/IFFT", 1046, 556, 176, 25);
-  Button15 = MakeButton(c, "Button15", "Calculate FFT/IFFT/Input for IFFT", 1046, 587, 176, 25);
-  Button14 = MakeButton(c, "Button14", "Generate sinX/cosX combination", 1046, 530, 176, 25);
-  Label11 = MakeLabel(c, "Label11", "FFT must be calculated", 1076, 618);
-  Label12 = MakeLabel(c, "Label12", "prior to IFFT", 1099, 637);
+
   for (QLabel* hint : {Label11, Label12}) {
     QPalette p = hint->palette();
     p.setColor(QPalette::Window, QColor(0, 0, 255));
     hint->setPalette(p);
     hint->setAutoFillBackground(true);
   }
+}
+
+namespace {
+
+template <class W>
+W* Child(QWidget* client, const char* name) {
+  W* w = client->findChild<W*>(QString::fromLatin1(name));
+  Q_ASSERT(w);
+  return w;
+}
+
+}  // namespace
+
+void TForm1::FindControls(QWidget* c) {
+  Label1 = Child<QLabel>(c, "Label1");
+  Edit1 = Child<QLineEdit>(c, "Edit1");
+  Button1 = Child<QPushButton>(c, "Button1");
+  Button2 = Child<QPushButton>(c, "Button2");
+  Button3 = Child<QPushButton>(c, "Button3");
+  Label2 = Child<QLabel>(c, "Label2");
+  Edit3 = Child<QLineEdit>(c, "Edit3");
+  Button8 = Child<QPushButton>(c, "Button8");
+  Button9 = Child<QPushButton>(c, "Button9");
+  Button10 = Child<QPushButton>(c, "Button10");
+  Label3 = Child<QLabel>(c, "Label3");
+  Edit4 = Child<QLineEdit>(c, "Edit4");
+  Button4 = Child<QPushButton>(c, "Button4");
+  Button5 = Child<QPushButton>(c, "Button5");
+  Button6 = Child<QPushButton>(c, "Button6");
+  Button7 = Child<QPushButton>(c, "Button7");
+  Image1 = Child<QLabel>(c, "Image1");
+  Memo1 = Child<QPlainTextEdit>(c, "Memo1");
+  Edit2 = Child<QLineEdit>(c, "Edit2");
+  Button12 = Child<QPushButton>(c, "Button12");
+  Button18 = Child<QPushButton>(c, "Button18");
+  Button19 = Child<QPushButton>(c, "Button19");
+  Button11 = Child<QPushButton>(c, "Button11");
+  Edit5 = Child<QLineEdit>(c, "Edit5");
+  Edit6 = Child<QLineEdit>(c, "Edit6");
+  Edit7 = Child<QLineEdit>(c, "Edit7");
+  Edit8 = Child<QLineEdit>(c, "Edit8");
+  Edit9 = Child<QLineEdit>(c, "Edit9");
+  Edit10 = Child<QLineEdit>(c, "Edit10");
+  Label4 = Child<QLabel>(c, "Label4");
+  Label5 = Child<QLabel>(c, "Label5");
+  Label6 = Child<QLabel>(c, "Label6");
+  Label7 = Child<QLabel>(c, "Label7");
+  Label8 = Child<QLabel>(c, "Label8");
+  Label9 = Child<QLabel>(c, "Label9");
+  Button13 = Child<QPushButton>(c, "Button13");
+  Button17 = Child<QPushButton>(c, "Button17");
+  Label10 = Child<QLabel>(c, "Label10");
+  Edit11 = Child<QLineEdit>(c, "Edit11");
+  GroupBox1 = Child<QGroupBox>(c, "GroupBox1");
+  RadioButton8 = Child<QRadioButton>(c, "RadioButton8");
+  RadioButton9 = Child<QRadioButton>(c, "RadioButton9");
+  RadioGroup1 = Child<QGroupBox>(c, "RadioGroup1");
+  for (int s = 1; s <= 7; ++s)
+    RadioButton[static_cast<std::size_t>(s)] =
+        Child<QRadioButton>(c, ("RadioButton" + std::to_string(s)).c_str());
+  Button16 = Child<QPushButton>(c, "Button16");
+  Button15 = Child<QPushButton>(c, "Button15");
+  Button14 = Child<QPushButton>(c, "Button14");
+  Label11 = Child<QLabel>(c, "Label11");
+  Label12 = Child<QLabel>(c, "Label12");
+  for (const int n : {1, 12, 13, 132})
+    check_boxes_[static_cast<std::size_t>(n)] =
+        Child<QCheckBox>(c, ("CheckBox" + std::to_string(n)).c_str());
 }
 
 int TForm1::SineBoxNumber(int k) {

@@ -143,6 +143,8 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildControls(QWidget* client);
+  // Points the control members at the controls made from the layout table.
+  void FindControls(QWidget* client);
   void BuildHarmonicBoxes(QWidget* client);
   void BuildMenu();
   void BindHandlers();

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <set>
 
+#include "app/Unit1_layout.h"
 #include "graph/Unit2.h"
 #include "layout_table.h"
 #include "workbench.h"
@@ -26,74 +27,10 @@
 namespace brunsvoll::testing {
 namespace {
 
-using K = Kind;
-
-const Control kControls[] = {
-    {"Label1", K::kLabel, "asm file", 26, 24, kAuto, kAuto, "client"},
-    {"Edit1", K::kEdit, "D:\\temp\\quandor\\MIPS\\src\\test01.asm", 68, 21, 310, 21, "client"},
-    {"Button1", K::kButton, "Open", 392, 19, 75, 25, "client"},
-    {"Button2", K::kButton, "Convert to bin", 488, 19, 97, 25, "client"},
-    {"Button3", K::kButton, "Send", 591, 19, 92, 25, "client", false},
-    {"Label2", K::kLabel, "bin file", 26, 51, kAuto, kAuto, "client"},
-    {"Edit3", K::kEdit, "D:\\temp\\quandor\\MIPS\\src\\test01.bin", 68, 48, 310, 21, "client"},
-    {"Button8", K::kButton, "Open", 392, 50, 75, 25, "client"},
-    {"Button9", K::kButton, "Send binary", 488, 50, 97, 25, "client", false},
-    {"Button10", K::kButton, "Display binary", 591, 50, 92, 25, "client"},
-    {"Label3", K::kLabel, "COM port", 13, 78, kAuto, kAuto, "client"},
-    {"Edit4", K::kEdit, "COM7", 68, 75, 121, 21, "client"},
-    {"Button4", K::kButton, "Connect", 216, 75, 75, 25, "client"},
-    {"Button5", K::kButton, "Receive", 752, 19, 75, 25, "client", false},
-    {"Button6", K::kButton, "Start Acq", 752, 50, 75, 25, "client", false},
-    {"Button7", K::kButton, "Stop Acq", 833, 19, 75, 25, "client", false},
-    {"CheckBox1", K::kCheck, "Erase data", 840, 58, 81, 17, "client"},
-    {"Memo1", K::kMemo, "", 26, 106, 695, 516, "client"},
-    {"Edit2", K::kEdit, "", 8, 628, 1026, 21, "client"},
-    {"Button12", K::kButton, "Clear lines", 927, 50, 105, 25, "client"},
-    {"Button18", K::kButton, "Graphical view", 928, 81, 98, 25, "client"},
-    {"Button19", K::kButton, "Test", 943, 112, 75, 25, "client"},
-    {"Button11", K::kButton, "Calculate Twiddles", 928, 19, 105, 25, "client"},
-    {"Edit5", K::kEdit, "111", 751, 106, 82, 21, "client"},
-    {"Label4", K::kLabel, " re1", 849, 109, kAuto, kAuto, "client"},
-    {"Edit6", K::kEdit, "11", 751, 128, 82, 21, "client"},
-    {"Label5", K::kLabel, " im1", 850, 131, kAuto, kAuto, "client"},
-    {"Edit7", K::kEdit, "191", 751, 152, 82, 21, "client"},
-    {"Label6", K::kLabel, " re2", 850, 155, kAuto, kAuto, "client"},
-    {"Edit8", K::kEdit, "91", 751, 176, 82, 21, "client"},
-    {"Label7", K::kLabel, " im2", 850, 179, kAuto, kAuto, "client"},
-    {"Edit9", K::kEdit, "0", 751, 200, 82, 21, "client"},
-    {"Label8", K::kLabel, " twr", 849, 203, kAuto, kAuto, "client"},
-    {"Edit10", K::kEdit, "1FFF", 751, 224, 82, 21, "client"},
-    {"Label9", K::kLabel, " twi", 850, 222, kAuto, kAuto, "client"},
-    {"Button13", K::kButton, "Calculate butterfly", 751, 251, 123, 25, "client"},
-    {"Button17", K::kButton, "Calculate 8-point FFT", 880, 251, 146, 25, "client"},
-    {"CheckBox13", K::kCheck, "Constant level", 1089, 507, 97, 17, "client"},
-    {"CheckBox132", K::kCheck, "18 bit", 1241, 518, 97, 17, "client"},
-    {"Label10", K::kLabel, "Normalization", 1243, 541, kAuto, kAuto, "client"},
-    {"Edit11", K::kEdit, "1", 1322, 538, 27, 21, "client"},
-    {"GroupBox1", K::kGroup, "Conversion type", 1273, 560, 106, 75, "client"},
-    {"RadioButton8", K::kRadio, "FFT", 19, 24, 46, 17, "GroupBox1", true, true},
-    {"RadioButton9", K::kRadio, "IFFT", 16, 47, 57, 17, "GroupBox1"},
-    {"RadioGroup1", K::kGroup, "Stage to be displayed", 751, 527, 186, 96, "client"},
-    {"RadioButton1", K::kRadio, "Stage1", 756, 544, 113, 17, "client"},
-    {"RadioButton2", K::kRadio, "Stage2", 756, 560, 113, 17, "client"},
-    {"RadioButton3", K::kRadio, "Stage3", 756, 576, 113, 17, "client"},
-    {"RadioButton4", K::kRadio, "Stage4", 756, 592, 113, 17, "client"},
-    {"RadioButton5", K::kRadio, "Stage5", 863, 544, 57, 17, "client"},
-    {"RadioButton6", K::kRadio, "Stage6", 863, 560, 58, 17, "client"},
-    {"RadioButton7", K::kRadio, "Stage7", 863, 576, 58, 17, "client", true, true},
-    {"CheckBox12", K::kCheck, "Round result", 943, 544, 97, 17, "client"},
-    {"Button16", K::kButton, "Generate input for FFT/IFFT", 1046, 556, 176, 25, "client"},
-    {"Button15", K::kButton, "Calculate FFT/IFFT/Input for IFFT", 1046, 587, 176, 25, "client"},
-    {"Button14", K::kButton, "Generate sinX/cosX combination", 1046, 530, 176, 25, "client"},
-    {"Label11", K::kLabel, "FFT must be calculated", 1076, 618, kAuto, kAuto, "client"},
-    {"Label12", K::kLabel, "prior to IFFT", 1099, 637, kAuto, kAuto, "client"},
-    {"Image1", K::kImage, "", 312, 304, 105, 105, "client"},
-};
-
 using Layout = Workbench;
 
 TEST_F(Layout, EveryControlAsLaidOut) {
-  ExpectLaidOut(&form(), form().centralWidget(), "client", kControls);
+  ExpectLaidOut(&form(), form().centralWidget(), kForm1Client, kForm1Controls);
 }
 
 // The harmonic boxes: 64 sine and 64 cosine boxes numbered and placed by
@@ -111,15 +48,26 @@ const Column kColumns[] = {
     {false, 26, 50, 1144, 1144, 8, 481},  {false, 51, 64, 1210, 1210, 8, 271},
 };
 
-int SineNumber(int k) { return k <= 5 ? k + 1 : k <= 61 ? k + 14 : k - 48; }
-int CosineNumber(int k) { return k <= 5 ? k + 6 : k <= 61 ? k + 70 : k - 45; }
+// The box numbers of the harmonics: from harmonic `first` on, the sine box
+// of harmonic k is CheckBox(sine + k - first) and the cosine box
+// CheckBox(cosine + k - first).
+const struct NumberRange {
+  int first, last;
+  int sine, cosine;
+} kNumbers[] = {{1, 5, 2, 7}, {6, 61, 20, 76}, {62, 64, 14, 17}};
+
+int ExpectedNumber(bool sine, int k) {
+  for (const NumberRange& r : kNumbers)
+    if (k >= r.first && k <= r.last) return (sine ? r.sine : r.cosine) + k - r.first;
+  return -1;
+}
 
 TEST_F(Layout, HarmonicBoxes) {
   std::set<int> numbers;
   for (const Column& col : kColumns) {
     int previous_top = -1000;
     for (int k = col.first; k <= col.last; ++k) {
-      const int number = col.sine ? SineNumber(k) : CosineNumber(k);
+      const int number = ExpectedNumber(col.sine, k);
       SCOPED_TRACE(number);
       numbers.insert(number);
       auto* box = form().findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(number));

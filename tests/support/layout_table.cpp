@@ -41,6 +41,7 @@ QString Text(QWidget* w) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
   return {};
 }
 

@@ -1,26 +1,19 @@
 // A window's controls against a table of their layout: name (Qt object
 // name), kind, caption or text, place, size, parent, enabled and checked.
+// The rows have the form the windows are built from (ui/layout.h).
 #pragma once
 
 #include <span>
+
+#include "ui/layout.h"
 
 class QWidget;
 
 namespace brunsvoll::testing {
 
-enum class Kind { kButton, kEdit, kLabel, kCheck, kRadio, kGroup, kMemo, kImage };
-
-inline constexpr int kAuto = -1;  // a label sized to its caption
-
-struct Control {
-  const char* name;
-  Kind kind;
-  const char* text;
-  int left, top, width, height;
-  const char* parent;  // a control's name, or the table's name for the area itself
-  bool enabled = true;
-  bool checked = false;
-};
+using Kind = ControlKind;
+using Control = ControlLayout;
+inline constexpr int kAuto = kAutoSize;  // a label sized to its caption
 
 // Checks every row against the control of that name below `window`; a
 // parent named `area_name` means the widget `area` (the client area).

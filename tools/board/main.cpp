@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,6 +69,7 @@ const char kUsage[] =
 
 struct Options {
   std::string link = "COM7";
+  bool make_link = true;
   bool fast = false;
   bool echo = false;
 };
@@ -103,96 +105,174 @@ void RemoveLink(const std::string& link, const std::string& target) {
   if (n > 0 && std::string(buf, static_cast<std::size_t>(n)) == target) unlink(link.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The options, or the exit status when the program ends here (--help, or an
+// unknown option).
+struct ParsedOptions {
   Options options;
-  bool link = true;
+  std::optional<int> exit_status;
+};
+
+ParsedOptions ParseOptions(int argc, char** argv) {
+  ParsedOptions parsed;
+  Options& options = parsed.options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
-      return 0;
+      parsed.exit_status = 0;
+      return parsed;
     } else if (a == "--link" && i + 1 < argc) {
       options.link = argv[++i];
     } else if (a == "--no-link") {
-      link = false;
+      options.make_link = false;
     } else if (a == "--fast") {
       options.fast = true;
     } else if (a == "--echo") {
       options.echo = true;
     } else {
       std::fprintf(stderr, "brunsvoll-board: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
+      parsed.exit_status = 2;
+      return parsed;
     }
   }
+  return parsed;
+}
 
-  int master = -1, slave = -1;
+// The board's pseudo-terminal: the end it serves and the name of the end
+// the workbench opens.
+struct Port {
+  int master = -1;
+  int slave = -1;
+  std::string name;
+};
+
+// Creates the pseudo-terminal and sets both ends to the line mode. The
+// board's own end of the slave stays open for the whole run, so the
+// workbench closing or reopening the port never leaves a hang-up here.
+std::optional<Port> OpenPort() {
+  Port port;
   char name[PATH_MAX];
-  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+  if (openpty(&port.master, &port.slave, name, nullptr, nullptr) != 0) {
     Say(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
-    return 1;
+    return std::nullopt;
   }
-  // The board's own end of the slave stays open for the whole run, so the
-  // workbench closing or reopening the port never leaves a hang-up here.
-  if (!SetLineMode(slave) || !SetLineMode(master)) {
+  if (!SetLineMode(port.slave) || !SetLineMode(port.master)) {
     Say("cannot set the port to 19200 baud 8N1 raw");
-    return 1;
+    return std::nullopt;
   }
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  const std::string port = name;
+  fcntl(port.master, F_SETFL, fcntl(port.master, F_GETFL) | O_NONBLOCK);
+  port.name = name;
+  return port;
+}
 
+void InstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+}
 
-  std::printf("port %s\n", port.c_str());
-  if (link) {
-    if (!MakeLink(options.link, port)) return 1;
+// Prints the port (and links it); false when the link cannot be made.
+bool Announce(const Options& options, const Port& port) {
+  std::printf("port %s\n", port.name.c_str());
+  if (options.make_link) {
+    if (!MakeLink(options.link, port.name)) return false;
     std::printf("link %s\n", brunsvoll::AbsolutePath(options.link).c_str());
   }
   std::fflush(stdout);
-  Say(std::string("virtual board ready on ") + port +
-      (link ? " (link " + brunsvoll::AbsolutePath(options.link) + ")" : std::string()) +
+  Say(std::string("virtual board ready on ") + port.name +
+      (options.make_link ? " (link " + brunsvoll::AbsolutePath(options.link) + ")"
+                         : std::string()) +
       (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : ""));
+  return true;
+}
 
+// The board's reply to bytes just read: an echo, or the answers to the
+// frames they complete.
+std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
+                                std::span<const std::uint8_t> bytes) {
+  if (options.echo) return {bytes.begin(), bytes.end()};
+  std::vector<std::uint8_t> reply;
+  for (const auto& frame : parser.Feed(bytes)) {
+    std::vector<std::string> reports;
+    const auto answer = brunsvoll::board::Answer(frame, reports);
+    for (const auto& r : reports) Say(r);
+    if (!answer.empty()) {
+      Say("transformed a frame of 128 words; answering with " + std::to_string(answer.size()) +
+          " bytes");
+      reply.insert(reply.end(), answer.begin(), answer.end());
+    }
+  }
+  return reply;
+}
+
+// The bytes waiting to go out, paced at the line rate unless --fast: a burst
+// starts when bytes are queued on an empty line, and by any moment since its
+// start no more bytes have gone than the line rate carries.
+class Pacer {
+ public:
+  explicit Pacer(bool fast) : fast_(fast) {}
+
+  void Queue(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    if (out_.empty()) {
+      burst_start_ = Clock::now();
+      burst_sent_ = 0;
+    }
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+  }
+
+  // Writes what the line rate allows now. Returns how long the serving loop
+  // may wait before the next call (-1: until input arrives).
+  int Send(int fd) {
+    std::size_t allowed = out_.size();
+    int timeout_ms = -1;
+    if (!out_.empty() && !fast_) {
+      const double elapsed = std::chrono::duration<double>(Clock::now() - burst_start_).count();
+      const auto due = static_cast<std::size_t>(elapsed * kLineRate);
+      allowed = due > burst_sent_ ? std::min(out_.size(), due - burst_sent_) : 0;
+      if (allowed == 0) timeout_ms = 1;
+    }
+    if (allowed > 0) {
+      std::vector<std::uint8_t> chunk(out_.begin(),
+                                      out_.begin() + static_cast<std::ptrdiff_t>(allowed));
+      const ssize_t n = write(fd, chunk.data(), chunk.size());
+      if (n > 0) {
+        out_.erase(out_.begin(), out_.begin() + n);
+        burst_sent_ += static_cast<std::size_t>(n);
+      }
+      if (n < 0 || static_cast<std::size_t>(n) < chunk.size())
+        timeout_ms = 5;  // the line is full
+      else if (!out_.empty())
+        timeout_ms = fast_ ? 0 : 1;
+    }
+    return timeout_ms;
+  }
+
+ private:
+  bool fast_;
+  std::deque<std::uint8_t> out_;
+  Clock::time_point burst_start_{};
+  std::size_t burst_sent_ = 0;
+};
+
+// Serves the line until a signal stops it: answers what arrives, paces what
+// goes out, and drops a frame left unfinished once the line has been quiet
+// for kQuiet.
+void Serve(const Options& options, int master) {
   FrameParser parser;
-  std::deque<std::uint8_t> out;
-  Clock::time_point burst_start{};
-  std::size_t burst_sent = 0;
+  Pacer pacer(options.fast);
   Clock::time_point last_input = Clock::now();
   bool quiet_pending = false;
 
   while (!g_stop) {
-    const auto now = Clock::now();
-    // Bytes the line rate allows now.
-    std::size_t allowed = out.size();
-    int timeout_ms = -1;
-    if (!out.empty() && !options.fast) {
-      const double elapsed = std::chrono::duration<double>(now - burst_start).count();
-      const auto due = static_cast<std::size_t>(elapsed * kLineRate);
-      allowed = due > burst_sent ? std::min(out.size(), due - burst_sent) : 0;
-      if (allowed == 0) timeout_ms = 1;
-    }
-    if (allowed > 0) {
-      std::vector<std::uint8_t> chunk(out.begin(),
-                                      out.begin() + static_cast<std::ptrdiff_t>(allowed));
-      const ssize_t n = write(master, chunk.data(), chunk.size());
-      if (n > 0) {
-        out.erase(out.begin(), out.begin() + n);
-        burst_sent += static_cast<std::size_t>(n);
-      }
-      if (n < 0 || static_cast<std::size_t>(n) < chunk.size())
-        timeout_ms = 5;  // the line is full
-      else if (!out.empty())
-        timeout_ms = options.fast ? 0 : 1;
-    }
+    int timeout_ms = pacer.Send(master);
     if (quiet_pending) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(last_input + kQuiet - now).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(last_input + kQuiet - Clock::now())
+              .count();
       const int wait = left > 0 ? static_cast<int>(left) : 0;
       timeout_ms = timeout_ms < 0 ? wait : std::min(timeout_ms, wait);
     }
@@ -206,29 +286,8 @@ int main(int argc, char** argv) {
       if (n > 0) {
         last_input = Clock::now();
         quiet_pending = true;
-        const auto bytes = std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n));
-        std::vector<std::uint8_t> reply;
-        if (options.echo) {
-          reply.assign(bytes.begin(), bytes.end());
-        } else {
-          for (const auto& frame : parser.Feed(bytes)) {
-            std::vector<std::string> reports;
-            const auto answer = brunsvoll::board::Answer(frame, reports);
-            for (const auto& r : reports) Say(r);
-            if (!answer.empty()) {
-              Say("transformed a frame of 128 words; answering with " +
-                  std::to_string(answer.size()) + " bytes");
-              reply.insert(reply.end(), answer.begin(), answer.end());
-            }
-          }
-        }
-        if (!reply.empty()) {
-          if (out.empty()) {
-            burst_start = Clock::now();
-            burst_sent = 0;
-          }
-          out.insert(out.end(), reply.begin(), reply.end());
-        }
+        pacer.Queue(Reply(options, parser,
+                          std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n))));
       }
     }
     if (quiet_pending && Clock::now() - last_input >= kQuiet) {
@@ -237,9 +296,24 @@ int main(int argc, char** argv) {
     }
     for (const auto& r : parser.TakeReports()) Say(r);
   }
+}
 
-  if (link) RemoveLink(options.link, port);
-  close(master);
-  close(slave);
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedOptions parsed = ParseOptions(argc, argv);
+  if (parsed.exit_status) return *parsed.exit_status;
+  const Options& options = parsed.options;
+
+  const std::optional<Port> port = OpenPort();
+  if (!port) return 1;
+  InstallSignalHandlers();
+  if (!Announce(options, *port)) return 1;
+
+  Serve(options, port->master);
+
+  if (options.make_link) RemoveLink(options.link, port->name);
+  close(port->master);
+  close(port->slave);
   return 0;
 }

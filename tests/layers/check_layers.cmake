@@ -1,0 +1,80 @@
+# Checks that every include of the project's sources runs to the same or a
+# lower layer: each folder under src/ and tools/ is one library or program,
+# and may include only from the folders listed for it below. The Qt-free
+# libraries include no Qt header at all.
+#
+#   cmake -DSOURCE_DIR=<top of the checkout> -P check_layers.cmake
+
+# folder            may include from
+set(allowed_core    core)
+set(allowed_hexfile core hexfile)
+set(allowed_serial  core serial)
+set(allowed_fft     core fft)
+set(allowed_plot    core fft plot)
+set(allowed_ui      core ui)
+set(allowed_graph   core plot ui graph)
+set(allowed_app     core hexfile serial fft ui graph app)
+set(allowed_batch   core app graph tools/batch)
+set(allowed_board   core serial fft tools/board)
+set(qt_free core hexfile serial fft plot board)
+
+set(folders core hexfile serial fft plot ui graph app)
+set(failures "")
+set(seen 0)
+
+function(check_folder dir name)
+  file(GLOB_RECURSE sources "${dir}/*.h" "${dir}/*.cpp")
+  if(NOT sources)
+    set(failures "${failures}\n  ${dir}: no sources found" PARENT_SCOPE)
+    return()
+  endif()
+  set(allowed ${allowed_${name}})
+  list(FIND qt_free ${name} qt_free_index)
+  set(local_failures "")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(target "${CMAKE_MATCH_1}")
+        if(target MATCHES "^tools/([^/]+)/")
+          set(layer "tools/${CMAKE_MATCH_1}")
+        elseif(target MATCHES "^([^/]+)/")
+          set(layer "${CMAKE_MATCH_1}")
+        else()
+          continue()  # a header beside the source
+        endif()
+        list(FIND allowed ${layer} index)
+        if(index LESS 0)
+          string(APPEND local_failures "\n  ${shown}: includes ${target} (${name} may include only: ${allowed})")
+        endif()
+      elseif(qt_free_index GREATER_EQUAL 0 AND line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*)>")
+        string(APPEND local_failures "\n  ${shown}: includes the Qt header ${CMAKE_MATCH_1}, but ${name} is Qt-free")
+      endif()
+    endforeach()
+  endforeach()
+  set(failures "${failures}${local_failures}" PARENT_SCOPE)
+endfunction()
+
+foreach(name IN LISTS folders)
+  check_folder("${SOURCE_DIR}/src/${name}" ${name})
+endforeach()
+check_folder("${SOURCE_DIR}/tools/batch" batch)
+check_folder("${SOURCE_DIR}/tools/board" board)
+
+# Every folder under src/ has its row above.
+file(GLOB entries LIST_DIRECTORIES true "${SOURCE_DIR}/src/*")
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${entry}")
+    get_filename_component(name "${entry}" NAME)
+    list(FIND folders ${name} index)
+    if(index LESS 0)
+      string(APPEND failures "\n  src/${name}: a folder without a row in the layer table")
+    endif()
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Includes that leave their layer:${failures}")
+endif()
+message(STATUS "Every include runs to its own or a lower layer.")
