@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/workspace.h"
 #include "hexfile/convert.h"
+#include "ui/names.h"
 
 using namespace brunsvoll;
 
@@ -15,7 +16,7 @@ void TForm1::ChooseFileInto(QLineEdit* edit) {
                                 "D:\\temp\\quandor\\MIPS\\src"};
   const std::optional<std::string> chosen = app_.OpenFile(request);
   if (!chosen) return;
-  edit->setText(QString::fromStdString(*chosen));
+  edit->setText(NameToText(*chosen));
   // The working directory follows the chosen file: the script writer puts
   // its file there.
   app_.files().SetCurrentDirectory(FolderOf(*chosen));
@@ -27,7 +28,7 @@ void TForm1::Button8Click(QObject*) { ChooseFileInto(Edit3); }
 
 void TForm1::Button2Click(QObject*) {
   const ConvertResult result =
-      ConvertToBin(app_.files(), Edit1->text().toStdString(), Edit3->text().toStdString(),
+      ConvertToBin(app_.files(), TextToName(Edit1->text()), TextToName(Edit3->text()),
                    workspace::conversion, workspace::tx_buf, workspace::tx_len);
   switch (result.outcome) {
     case ConvertOutcome::kNoScript:

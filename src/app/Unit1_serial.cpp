@@ -13,6 +13,7 @@
 #include "serial/reception.h"
 #include "serial/testpattern.h"
 #include "serial/transmit.h"
+#include "ui/names.h"
 
 using namespace brunsvoll;
 
@@ -20,7 +21,7 @@ PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
 
 void TForm1::Button4Click(QObject*) {
   const std::optional<ConnectStep> failed =
-      Connect(Ports(), Edit4->text().toStdString(), workspace::com_handle, workspace::com_dcb);
+      Connect(Ports(), TextToName(Edit4->text()), workspace::com_handle, workspace::com_dcb);
   if (failed) {
     ErrorMessage(ConnectFailureText(*failed));
     return;
@@ -36,7 +37,7 @@ void TForm1::Button3Click(QObject*) {
 
 void TForm1::Button9Click(QObject*) {
   const std::optional<std::size_t> read =
-      LoadBinaryFile(app_.files(), Edit3->text().toStdString(), workspace::tx_buf);
+      LoadBinaryFile(app_.files(), TextToName(Edit3->text()), workspace::tx_buf);
   if (!read) {
     ErrorMessage(kFileOpenErrorText);
     return;

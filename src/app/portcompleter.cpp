@@ -1,13 +1,14 @@
 #include "app/portcompleter.h"
 
 #include <QCompleter>
-#include <QDir>
 #include <QEvent>
 #include <QLineEdit>
 #include <QSerialPortInfo>
 #include <QStringListModel>
 
+#include "core/filelayer.h"
 #include "core/portnames.h"
+#include "ui/names.h"
 
 namespace brunsvoll {
 
@@ -26,8 +27,8 @@ void PortCompleter::Refresh() {
   QStringList names;
   for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
     names << port.systemLocation();
-  for (const std::string& name : PortNameCandidates(QDir::currentPath().toStdString()))
-    names << QString::fromStdString(name);
+  for (const std::string& name : PortNameCandidates(PosixFiles().CurrentDirectory()))
+    names << NameToText(name);
   names.removeDuplicates();
   model_->setStringList(names);
 }

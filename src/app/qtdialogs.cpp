@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "app/Unit1.h"
+#include "ui/names.h"
 
 namespace brunsvoll {
 namespace {
@@ -43,7 +44,7 @@ std::optional<std::string> QtDialogs::OpenFile(const OpenFileRequest& request) {
   const QString initial = Q(request.initial_folder);
   dialog.setDirectory(QFileInfo(initial).isDir() ? initial : QDir::currentPath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath().toStdString();
+  return TextToName(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
 }
 
 }  // namespace brunsvoll

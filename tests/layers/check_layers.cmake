@@ -14,7 +14,7 @@ set(allowed_plot    core fft plot)
 set(allowed_ui      core ui)
 set(allowed_graph   core plot ui graph)
 set(allowed_app     core hexfile serial fft ui graph app)
-set(allowed_batch   core app graph tools/batch)
+set(allowed_batch   core ui app graph tools/batch)
 set(allowed_board   core serial fft tools/board)
 set(qt_free core hexfile serial fft plot board)
 

@@ -19,6 +19,7 @@
 #include "app/Unit1.h"
 #include "core/filelayer.h"
 #include "graph/Unit2.h"
+#include "ui/names.h"
 
 namespace brunsvoll::batch {
 namespace {
@@ -68,7 +69,7 @@ void Set(Driver& d, const std::string& args) {
   QObject* control = d.FindOrFail(name);
   auto* edit = qobject_cast<QLineEdit*>(control);
   if (!edit) throw ScriptError("set needs an edit box: " + name);
-  edit->setText(QString::fromStdString(text));
+  edit->setText(NameToText(text));
 }
 
 void Check(Driver& d, const std::string& args, bool checked) {
@@ -138,7 +139,7 @@ void Print(Driver& d, const std::string& args) {
   else if (auto* main = qobject_cast<TForm1*>(control))
     value = main->isVisible() ? "shown" : "hidden";
   else if (auto* edit = qobject_cast<QLineEdit*>(control))
-    value = S(edit->text());
+    value = TextToName(edit->text());
   else if (auto* label = qobject_cast<QLabel*>(control))
     value = S(label->text());
   else if (auto* check = qobject_cast<QCheckBox*>(control))
