@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace brunsvoll {
@@ -69,7 +71,128 @@ int OpenLocked(const std::string& path, int flags) {
   return fd;
 }
 
+// Writes all of `count` bytes, retrying interrupted and short writes.
+bool WriteAll(int fd, const void* data, std::size_t count, int& error) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (count > 0) {
+    const ssize_t n = ::write(fd, p, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return false;
+    }
+    p += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+class PosixReplacingFile final : public ReplacingFile {
+ public:
+  PosixReplacingFile(int fd, std::string temp, std::string target, int target_lock)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), target_lock_(target_lock) {}
+  ~PosixReplacingFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+    if (target_lock_ >= 0) ::close(target_lock_);
+  }
+
+  bool Write(const void* data, std::size_t count) override {
+    if (error_ != 0 || committed_) return false;
+    return WriteAll(fd_, data, count, error_);
+  }
+
+  bool Commit() override {
+    if (error_ != 0 || committed_) return false;
+    if (::fsync(fd_) != 0) return Fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    committed_ = true;
+    // The rename itself is made durable through the folder.
+    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
+
+  int Error() const override { return error_; }
+
+ private:
+  bool Fail(int error) {
+    error_ = error;
+    return false;
+  }
+
+  int fd_;
+  std::string temp_;
+  std::string target_;
+  int target_lock_;
+  int error_ = 0;
+  bool committed_ = false;
+};
+
+mode_t DefaultCreationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
+
+std::unique_ptr<ReplacingFile> FileLayer::CreateReplacing(const std::string& path, int& error) {
+  error = 0;
+  std::string target = AbsolutePath(path);
+  struct stat st {};
+  mode_t mode = DefaultCreationMode();
+  int target_lock = -1;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(target.c_str(), resolved)) {
+      target = resolved;
+    } else if (errno != ENOENT) {
+      error = errno;
+      return nullptr;
+    }
+  }
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return nullptr;
+    }
+    mode = st.st_mode & 07777;
+    // The target's lock: another opener that locks it keeps it from being
+    // replaced under them.
+    target_lock = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (target_lock < 0 || ::flock(target_lock, LOCK_EX | LOCK_NB) != 0) {
+      error = errno;
+      if (target_lock >= 0) ::close(target_lock);
+      return nullptr;
+    }
+  } else if (errno != ENOENT) {
+    error = errno;
+    return nullptr;
+  }
+  const std::size_t slash = target.rfind('/');
+  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    if (target_lock >= 0) ::close(target_lock);
+    return nullptr;
+  }
+  if (::fchmod(fd, mode) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    if (target_lock >= 0) ::close(target_lock);
+    return nullptr;
+  }
+  return std::make_unique<PosixReplacingFile>(fd, std::move(temp), std::move(target), target_lock);
+}
 
 bool FileLayer::FileExists(const std::string& path) {
   struct stat st {};

@@ -29,6 +29,26 @@ class File {
   virtual std::size_t Write(const void* data, std::size_t count) = 0;
 };
 
+// A file written beside its target and put in the target's place only when
+// committed, so that the target holds either its old bytes or all the new
+// ones, never a part. Destroying it uncommitted removes what was written.
+class ReplacingFile {
+ public:
+  virtual ~ReplacingFile() = default;
+  ReplacingFile() = default;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Appends `count` bytes; false (with the reason in Error()) when they could
+  // not all be written. After a failure nothing more is written.
+  virtual bool Write(const void* data, std::size_t count) = 0;
+  // Makes every byte durable, then puts the file in the target's place.
+  // False (the target untouched, the new file removed) on any failure.
+  virtual bool Commit() = 0;
+  // The errno of the first failure, 0 while none happened.
+  virtual int Error() const = 0;
+};
+
 class FileLayer {
  public:
   virtual ~FileLayer() = default;
@@ -40,6 +60,14 @@ class FileLayer {
   // A regular file for reading and writing, created or emptied, locked. An
   // existing file is emptied only once its lock is held. Null on failure.
   virtual std::unique_ptr<File> CreateAnew(const std::string& path);
+
+  // A file that replaces `path` when committed. The target must be a regular
+  // file or a new name; a symbolic link is followed and the file it names is
+  // replaced. An existing target is locked until the new file has taken its
+  // place, and the new file keeps its permissions (a new one gets the
+  // usual 0666 less the umask). Nothing blocks: a FIFO, folder or device
+  // target is refused. Null on failure, with the errno in `error`.
+  virtual std::unique_ptr<ReplacingFile> CreateReplacing(const std::string& path, int& error);
 
   virtual std::string CurrentDirectory();
   virtual bool SetCurrentDirectory(const std::string& path);

@@ -1,8 +1,14 @@
 #include "core/filelayer.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <vector>
 
 #include "tempdir.h"
 
@@ -70,6 +76,120 @@ TEST(FileLayer, ReadsByteByByteToTheEnd) {
   while (file->ReadByte(byte) == 1) read += static_cast<char>(byte);
   EXPECT_EQ(read, bytes);
   EXPECT_EQ(file->ReadByte(byte), 0);
+}
+
+// The names in a folder.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+TEST(ReplacingFile, TheTargetHoldsItsOldBytesUntilCommitAndAllTheNewOnesAfter) {
+  TempDir dir;
+  const std::string path = dir.Write("log.txt", "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  int error = -1;
+  auto file = PosixFiles().CreateReplacing(path, error);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(file->Write("new ", 4));
+  EXPECT_TRUE(file->Write("text", 4));
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_TRUE(file->Commit());
+  EXPECT_EQ(ReadFile(path), "new text");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file keeps its permissions";
+  file.reset();
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"log.txt"});
+
+  // Uncommitted, nothing changes and nothing is left behind.
+  file = PosixFiles().CreateReplacing(path, error);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->Write("lost", 4));
+  file.reset();
+  EXPECT_EQ(ReadFile(path), "new text");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"log.txt"});
+}
+
+TEST(ReplacingFile, ANewNameALinkAndRefusedTargets) {
+  TempDir dir;
+  int error = 0;
+  auto file = PosixFiles().CreateReplacing(dir / "new.txt", error);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->Write("x", 1) && file->Commit());
+  EXPECT_EQ(ReadFile(dir / "new.txt"), "x");
+
+  // A link: the file it names is replaced, the link stays a link.
+  ASSERT_EQ(symlink((dir / "new.txt").c_str(), (dir / "link").c_str()), 0);
+  file = PosixFiles().CreateReplacing(dir / "link", error);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->Write("y", 1) && file->Commit());
+  EXPECT_EQ(ReadFile(dir / "new.txt"), "y");
+  struct stat st {};
+  ASSERT_EQ(lstat((dir / "link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    int error;
+  } refused[] = {
+      {"a FIFO, without waiting for a reader", dir / "fifo", EINVAL},
+      {"a folder", dir / "folder", EISDIR},
+      {"a device", "/dev/null", EINVAL},
+      {"a name in a missing folder", dir / "missing/x.txt", ENOENT},
+  };
+  for (const auto& r : refused) {
+    EXPECT_FALSE(PosixFiles().CreateReplacing(r.path, error)) << r.name;
+    EXPECT_EQ(error, r.error) << r.name;
+  }
+
+  // A target another opener holds (and locks) is not replaced under it.
+  const std::string held = dir.Write("held.asm", "1234");
+  auto reader = PosixFiles().OpenRead(held);
+  ASSERT_TRUE(reader);
+  EXPECT_FALSE(PosixFiles().CreateReplacing(held, error));
+  EXPECT_EQ(error, EWOULDBLOCK);
+  EXPECT_EQ(ReadFile(held), "1234");
+}
+
+TEST(ReplacingFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.Write("log.txt", "old");
+  // In a child: a file-size limit makes the write fail (EFBIG) part way.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int code = [&] {
+      int error = 0;
+      auto file = PosixFiles().CreateReplacing(path, error);
+      if (!file) return 10;
+      const std::string text(5000, 'a');
+      if (file->Write(text.data(), text.size())) return 11;
+      if (file->Error() != EFBIG) return 12;
+      if (file->Commit()) return 13;
+      return 0;
+    }();  // the file is gone here, as after a failed save
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"log.txt"});
 }
 
 TEST(Paths, AbsoluteAndFolder) {
