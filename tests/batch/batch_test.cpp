@@ -70,24 +70,29 @@ TEST(Batch, SetKeepsTrailingSpacesAndEmptiesWithoutText) {
 TEST(Batch, ScriptErrorsStopWithStatusTwo) {
   TempDir dir;
   const struct {
+    const char* name;
     std::string script;
     std::string reason;
   } cases[] = {
-      {"print Edit2\npress Button99\nprint Edit2\n", "batch: line 2: unknown control: Button99\n"},
-      {"frobnicate Edit2\n", "batch: line 1: unknown command: frobnicate\n"},
-      {"uncheck RadioButton8\n",
+      {"an unknown control stops at its line, after what ran",
+       "print Edit2\npress Button99\nprint Edit2\n", "batch: line 2: unknown control: Button99\n"},
+      {"an unknown command", "frobnicate Edit2\n", "batch: line 1: unknown command: frobnicate\n"},
+      {"a radio button cannot be unchecked", "uncheck RadioButton8\n",
        "batch: line 1: uncheck does not fit a radio button: RadioButton8\n"},
-      {"set Button2 x\n", "batch: line 1: set needs an edit box: Button2\n"},
-      {"check Edit1\n", "batch: line 1: check needs a check box: Edit1\n"},
-      {"wait soon\n", "batch: line 1: wait needs a number of milliseconds: soon\n"},
-      {"wait -5\n", "batch: line 1: wait needs a number of milliseconds: -5\n"},
-      {"answer maybe\n", "batch: line 1: answer needs yes or no\n"},
+      {"set on a button", "set Button2 x\n", "batch: line 1: set needs an edit box: Button2\n"},
+      {"check on an edit box", "check Edit1\n", "batch: line 1: check needs a check box: Edit1\n"},
+      {"wait with a word", "wait soon\n",
+       "batch: line 1: wait needs a number of milliseconds: soon\n"},
+      {"wait with a negative number", "wait -5\n",
+       "batch: line 1: wait needs a number of milliseconds: -5\n"},
+      {"answer with neither yes nor no", "answer maybe\n",
+       "batch: line 1: answer needs yes or no\n"},
   };
   for (const auto& c : cases) {
     const auto r = RunBatch(c.script, dir.path());
-    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(r.status, 2) << c.name << ": " << c.script;
     const std::string prefix = c.script.rfind("print", 0) == 0 ? "print: Edit2=\n" : "";
-    EXPECT_EQ(r.err, prefix + c.reason) << c.script;
+    EXPECT_EQ(r.err, prefix + c.reason) << c.name << ": " << c.script;
   }
 }
 

@@ -102,19 +102,22 @@ TEST(BatchGraph, ConversionErrorsOfUpdate) {
 TEST(BatchGraph, SaveNeedsAWindowAndAWritableFile) {
   TempDir dir;
   const struct {
+    const char* name;
     const char* script;
     const char* reason;
   } cases[] = {
-      {"save Form2\n", "batch: line 1: save needs a window and a file name\n"},
-      {"save\n", "batch: line 1: save needs a window and a file name\n"},
-      {"save Edit1 x.png\n", "batch: line 1: save needs a window: Edit1\n"},
-      {"save Form3 x.png\n", "batch: line 1: unknown control: Form3\n"},
-      {"save Form2 no folder/x.png\n", "batch: line 1: cannot write no folder/x.png\n"},
+      {"no file name", "save Form2\n", "batch: line 1: save needs a window and a file name\n"},
+      {"no window", "save\n", "batch: line 1: save needs a window and a file name\n"},
+      {"a control that is no window", "save Edit1 x.png\n",
+       "batch: line 1: save needs a window: Edit1\n"},
+      {"an unknown window", "save Form3 x.png\n", "batch: line 1: unknown control: Form3\n"},
+      {"a file in a missing folder", "save Form2 no folder/x.png\n",
+       "batch: line 1: cannot write no folder/x.png\n"},
   };
   for (const auto& c : cases) {
     const auto r = RunBatch(c.script, dir.path());
-    EXPECT_EQ(r.status, 2) << c.script;
-    EXPECT_EQ(r.err, c.reason) << c.script;
+    EXPECT_EQ(r.status, 2) << c.name << ": " << c.script;
+    EXPECT_EQ(r.err, c.reason) << c.name << ": " << c.script;
   }
 }
 

@@ -48,28 +48,29 @@ TEST(Batch, GenerateFftIfftAndScript) {
   const auto out = Lines(r.out);
   ASSERT_EQ(out.size(), 128u + 65 + 128 + 65);
   const struct {
+    const char* name;
     std::size_t index;
     const char* line;
   } expected[] = {
       // The test signal.
-      {0, "1     1     0"},
-      {1, "2     0.998795449733734     0.0490676760673523"},
-      {64, "65     -1     -5.01655767074545E-20"},
+      {"the signal's first sample", 0, "1     1     0"},
+      {"the signal's second sample", 1, "2     0.998795449733734     0.0490676760673523"},
+      {"the signal at x = pi", 64, "65     -1     -5.01655767074545E-20"},
       // The FFT, stage 7 rounded: 128 in bin 1, nothing elsewhere.
-      {128, "J members (real imag)       K members  (real imag)"},
-      {129, "1     0      0      0      0"},
-      {130, "2     128      0      0      0"},
+      {"the FFT's header", 128, "J members (real imag)       K members  (real imag)"},
+      {"the FFT's first butterfly", 129, "1     0      0      0      0"},
+      {"the FFT's second butterfly: 128 in bin 1", 130, "2     128      0      0      0"},
       // The copy of the spectrum.
-      {193, "1     0     0"},
-      {194, "2     128     0"},
-      {320, "128     0     0"},
+      {"the copy's bin 0", 193, "1     0     0"},
+      {"the copy's bin 1", 194, "2     128     0"},
+      {"the copy's last bin", 320, "128     0     0"},
       // The IFFT: 128 times the signal.
-      {321, "J members (real imag)       K members  (real imag)"},
-      {322, "1     128      0      -128      0"},
-      {323, "2     128      6      -128      -6"},
-      {385, "64     -128      6      128      -6"},
+      {"the IFFT's header", 321, "J members (real imag)       K members  (real imag)"},
+      {"the IFFT's first butterfly", 322, "1     128      0      -128      0"},
+      {"the IFFT's second butterfly", 323, "2     128      6      -128      -6"},
+      {"the IFFT's last butterfly", 385, "64     -128      6      128      -6"},
   };
-  for (const auto& e : expected) EXPECT_EQ(out[e.index], e.line) << e.index;
+  for (const auto& e : expected) EXPECT_EQ(out[e.index], e.line) << e.name << ": line " << e.index;
 
   // 128 * 512 = 65536 is a half of 0000; every word keeps eight digits.
   const std::string script = ReadFile(dir / "fft_01_80auto.asm");

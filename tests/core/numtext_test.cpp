@@ -18,24 +18,27 @@ TEST(IntegerText, DecimalAndHex) {
   EXPECT_EQ(IntToStr(65536), "65536");
 
   const struct {
+    const char* name;
     std::int32_t value;
     int width;
     const char* text;
   } hex[] = {
-      {61440, 4, "F000"},
-      {-1, 4, "FFFFFFFF"},
-      {65536, 4, "10000"},
-      {-25, 5, "FFFFFFE7"},
-      {512, 5, "00200"},
-      {0, 5, "00000"},
-      {0, 8, "00000000"},
-      {255, 1, "FF"},
-      {std::numeric_limits<std::int32_t>::min(), 8, "80000000"},
+      {"exactly the width", 61440, 4, "F000"},
+      {"minus one: all eight digits", -1, 4, "FFFFFFFF"},
+      {"more digits than the width", 65536, 4, "10000"},
+      {"a negative value ignores the width", -25, 5, "FFFFFFE7"},
+      {"leading zeros up to the width", 512, 5, "00200"},
+      {"zero in five digits", 0, 5, "00000"},
+      {"zero in eight digits", 0, 8, "00000000"},
+      {"a width below the digits needed", 255, 1, "FF"},
+      {"the most negative value", std::numeric_limits<std::int32_t>::min(), 8, "80000000"},
   };
-  for (const auto& c : hex) EXPECT_EQ(IntToHex(c.value, c.width), c.text) << c.value;
+  for (const auto& c : hex)
+    EXPECT_EQ(IntToHex(c.value, c.width), c.text) << c.name << ": " << c.value;
 }
 
 struct FloatCase {
+  const char* name;
   long double value;
   const char* text;
 };
@@ -44,32 +47,32 @@ TEST(GeneralFloatText, FifteenDigitsOfTheStoredValue) {
   const float half_pi = -1.5707963705062866f;  // single(-pi/2)
   const float cos_half_pi = static_cast<float>(std::cos(static_cast<long double>(half_pi)));
   const FloatCase cases[] = {
-      {1.0f, "1"},
-      {0.1f, "0.100000001490116"},
-      {0.00015f, "0.000150000007124618"},
-      {0.0001f, "9.99999974737875E-5"},
-      {cos_half_pi, "-4.37113882867379E-8"},
-      {128.0f, "128"},
-      {1e16f, "1.00000002725642E16"},
-      {0.5f, "0.5"},
-      {-0.25f, "-0.25"},
-      {-0.0f, "0"},
-      {0.0f, "0"},
+      {"a whole number has no point", 1.0f, "1"},
+      {"single 0.1 shows its stored digits", 0.1f, "0.100000001490116"},
+      {"fixed notation down to 1E-4", 0.00015f, "0.000150000007124618"},
+      {"scientific notation below 1E-4", 0.0001f, "9.99999974737875E-5"},
+      {"cosine of single -pi/2", cos_half_pi, "-4.37113882867379E-8"},
+      {"a power of two", 128.0f, "128"},
+      {"scientific notation from 1E15", 1e16f, "1.00000002725642E16"},
+      {"one half", 0.5f, "0.5"},
+      {"a negative fraction", -0.25f, "-0.25"},
+      {"minus zero has no sign", -0.0f, "0"},
+      {"zero", 0.0f, "0"},
       // The exact value 2.384185791015625E-7 lies halfway: ties go to even.
-      {std::ldexp(1.0L, -22), "2.38418579101562E-7"},
+      {"a tie at the fifteenth digit", std::ldexp(1.0L, -22), "2.38418579101562E-7"},
       // The edges of fixed notation: decimal exponents -3 and 15.
-      {0.000123L, "0.000123"},
-      {123456789012345.0L, "123456789012345"},
-      {1e15L, "1E15"},
-      {1e14L, "100000000000000"},
-      {0.001L, "0.001"},
-      {-1.5e-7L, "-1.5E-7"},
-      {0.998795449733734L, "0.998795449733734"},
+      {"1.23E-4 is fixed", 0.000123L, "0.000123"},
+      {"fifteen integer digits are fixed", 123456789012345.0L, "123456789012345"},
+      {"1E15 is scientific", 1e15L, "1E15"},
+      {"1E14 is fixed", 1e14L, "100000000000000"},
+      {"1E-3 is fixed", 0.001L, "0.001"},
+      {"a negative scientific value", -1.5e-7L, "-1.5E-7"},
+      {"fifteen significant digits", 0.998795449733734L, "0.998795449733734"},
       // Rounding at the fifteenth digit carries into a new leading digit.
-      {9.9999999999999999e5L, "1000000"},
+      {"rounding carries into a new digit", 9.9999999999999999e5L, "1000000"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(FloatToStr(c.value), c.text) << static_cast<double>(c.value);
+    EXPECT_EQ(FloatToStr(c.value), c.text) << c.name << ": " << static_cast<double>(c.value);
 }
 
 TEST(GeneralFloatText, UsesTheDecimalSeparatorGiven) {
@@ -101,41 +104,51 @@ TEST(GeneralFloatText, DigitsDoNotFollowTheCLibraryLocale) {
 
 TEST(Rounding, NearestTiesToEven) {
   const struct {
+    const char* name;
     long double value;
     std::int64_t rounded;
-  } cases[] = {{0.5L, 0},   {1.5L, 2},  {-1.5L, -2},
-               {2.5L, 2},   {3.5L, 4},  {-0.5L, 0},
-               {-2.5L, -2}, {0.49L, 0}, {4294967296.5L, 4294967296}};
+  } cases[] = {
+      {"one half ties down to 0", 0.5L, 0},
+      {"1.5 ties up to 2", 1.5L, 2},
+      {"-1.5 ties down to -2", -1.5L, -2},
+      {"2.5 ties down to 2", 2.5L, 2},
+      {"3.5 ties up to 4", 3.5L, 4},
+      {"minus one half ties up to 0", -0.5L, 0},
+      {"-2.5 ties up to -2", -2.5L, -2},
+      {"below one half rounds down", 0.49L, 0},
+      {"a tie beyond 32 bits", 4294967296.5L, 4294967296},
+  };
   for (const auto& c : cases)
-    EXPECT_EQ(RoundToInt64(c.value), c.rounded) << static_cast<double>(c.value);
+    EXPECT_EQ(RoundToInt64(c.value), c.rounded) << c.name << ": " << static_cast<double>(c.value);
   EXPECT_EQ(Low32(4294967296 + 5), 5);
   EXPECT_EQ(Low32(2147483648), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(IntegerEntry, AcceptedForms) {
   const struct {
+    const char* name;
     std::string text;
     std::int32_t value;
   } cases[] = {
-      {"   12", 12},
-      {"+12", 12},
-      {"-12", -12},
-      {"$1fff", 8191},
-      {"0x1F", 31},
-      {"0X1f", 31},
-      {"x1F", 31},
-      {"X1F", 31},
-      {"$0FFFFFFFF", -1},
-      {"$FFFFFE00", -512},
-      {"2147483647", 2147483647},
-      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-      {"0012", 12},
-      {"0", 0},
-      {"-$10", -16},
-      {std::string("12\0abc", 6), 12},
-      {"$00000000000001", 1},
+      {"leading blanks", "   12", 12},
+      {"a plus sign", "+12", 12},
+      {"a minus sign", "-12", -12},
+      {"a dollar prefix, lower-case digits", "$1fff", 8191},
+      {"a 0x prefix", "0x1F", 31},
+      {"a 0X prefix, mixed case", "0X1f", 31},
+      {"an x prefix", "x1F", 31},
+      {"an X prefix", "X1F", 31},
+      {"nine hex digits with a leading zero", "$0FFFFFFFF", -1},
+      {"eight hex digits wrap to negative", "$FFFFFE00", -512},
+      {"the largest value", "2147483647", 2147483647},
+      {"the smallest value", "-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"leading zeros", "0012", 12},
+      {"zero", "0", 0},
+      {"a sign before the dollar", "-$10", -16},
+      {"reading stops at a NUL", std::string("12\0abc", 6), 12},
+      {"many leading hex zeros", "$00000000000001", 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.name << ": " << c.text;
 }
 
 TEST(IntegerEntry, RejectedFormsNameTheText) {

@@ -54,7 +54,7 @@ TEST(Butterfly, DefaultEntries) {
 
 TEST(Butterfly, EdgeCasesInTheListingAndTheArithmeticCore) {
   const struct {
-    const char* what;
+    const char* name;
     Entries entries;  // re1, im1, re2, im2, twr, twi
     std::vector<std::string> lines;
   } cases[] = {
@@ -82,7 +82,7 @@ TEST(Butterfly, EdgeCasesInTheListingAndTheArithmeticCore) {
        Expected("3FFFF", "00000", "0003FFFF", "00000000", "FFFC0001", "00000000")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Listing(c.entries), c.lines) << c.what;
+    EXPECT_EQ(Listing(c.entries), c.lines) << c.name;
 
     // The reusable core gives the same numbers.
     std::array<std::int32_t, 6> v{};
@@ -92,7 +92,7 @@ TEST(Butterfly, EdgeCasesInTheListingAndTheArithmeticCore) {
                        IntToHex(r.top.re, 8).c_str(), IntToHex(r.top.im, 8).c_str(),
                        IntToHex(r.bottom.re, 8).c_str(), IntToHex(r.bottom.im, 8).c_str()),
               c.lines)
-        << c.what;
+        << c.name;
   }
 }
 

@@ -46,11 +46,18 @@ TEST(Radix2Walk, BitReversalAndButterflyOrder) {
 
   // Per stage: h, and the twiddle entries in butterfly order within a group.
   const struct {
+    const char* name;
     int h;
     std::vector<int> twiddles;
   } stages[] = {
-      {1, {0}}, {2, {0, 32}}, {4, {0, 16, 32, 48}}, {8, {0, 8, 16, 24, 32, 40, 48, 56}}, {16, {}},
-      {32, {}}, {64, {}}};
+      {"stage 1: members 1 apart, one twiddle", 1, {0}},
+      {"stage 2: members 2 apart, two twiddles", 2, {0, 32}},
+      {"stage 3: members 4 apart, four twiddles", 4, {0, 16, 32, 48}},
+      {"stage 4: members 8 apart, eight twiddles", 8, {0, 8, 16, 24, 32, 40, 48, 56}},
+      {"stage 5: members 16 apart", 16, {}},
+      {"stage 6: members 32 apart", 32, {}},
+      {"stage 7: members 64 apart", 64, {}},
+  };
   std::vector<ButterflyStep> steps;
   ForEachButterfly([&](const ButterflyStep& s) { steps.push_back(s); });
   ASSERT_EQ(steps.size(), 7u * 64);
@@ -59,16 +66,16 @@ TEST(Radix2Walk, BitReversalAndButterflyOrder) {
     std::set<int> written;
     for (int b = 0; b < 64; ++b) {
       const ButterflyStep& st = steps[static_cast<std::size_t>((s - 1) * 64 + b)];
-      EXPECT_EQ(st.stage, s);
-      EXPECT_EQ(st.k, st.j + expect.h);
-      EXPECT_EQ(st.twiddle, st.member * (128 >> s));
+      EXPECT_EQ(st.stage, s) << expect.name;
+      EXPECT_EQ(st.k, st.j + expect.h) << expect.name;
+      EXPECT_EQ(st.twiddle, st.member * (128 >> s)) << expect.name;
       if (!expect.twiddles.empty() && st.group == 0) {
-        EXPECT_EQ(st.twiddle, expect.twiddles[static_cast<std::size_t>(st.member)]);
+        EXPECT_EQ(st.twiddle, expect.twiddles[static_cast<std::size_t>(st.member)]) << expect.name;
       }
       written.insert(st.j);
       written.insert(st.k);
     }
-    EXPECT_EQ(written.size(), 128u) << "stage " << s << " writes every position once";
+    EXPECT_EQ(written.size(), 128u) << expect.name << ": every position is written once";
   }
   EXPECT_EQ(steps[0].j, 1);  // stage 1: J = 1, 3, .., 127
   EXPECT_EQ(steps[63].j, 127);
@@ -197,43 +204,52 @@ TEST(Fft128, ListingFormatOfEveryStage) {
   r[0] = 2.5f;
   i[0] = -0.5f;
   const struct {
+    const char* name;
     int stage;
     bool round;
     const char* first;
     const char* last;
   } cases[] = {
-      {1, false, "1     2.5      -0.5      2      2.5      -0.5",
+      {"stage 1 as computed", 1, false, "1     2.5      -0.5      2      2.5      -0.5",
        "127     0      0      128      0      0"},
-      {1, true, "1     2      0      2      2      0", "127     0      0      128      0      0"},
-      {2, false, "1     2.5      -0.5      3     2.5      -0.5",
+      {"stage 1 rounded", 1, true, "1     2      0      2      2      0",
+       "127     0      0      128      0      0"},
+      {"stage 2 as computed", 2, false, "1     2.5      -0.5      3     2.5      -0.5",
        "126     0      0      128     0      0"},
-      {2, true, "1     2      0      3     2      0", "126     0      0      128     0      0"},
-      {3, false, "1     2.5      -0.5      5      2.5      -0.5",
+      {"stage 2 rounded", 2, true, "1     2      0      3     2      0",
+       "126     0      0      128     0      0"},
+      {"stage 3 as computed", 3, false, "1     2.5      -0.5      5      2.5      -0.5",
        "124     0      0      128      0      0"},
-      {3, true, "1     2      0      5     2      0", "124     0      0      128     0      0"},
-      {4, false, "1     2.5      -0.5      9     2.5      -0.5",
+      {"stage 3 rounded", 3, true, "1     2      0      5     2      0",
+       "124     0      0      128     0      0"},
+      {"stage 4 as computed", 4, false, "1     2.5      -0.5      9     2.5      -0.5",
        "120     0      0      128     0      0"},
-      {4, true, "1     2      0      9     2      0", "120     0      0      128     0      0"},
-      {5, false, "1     2.5      -0.5      2.5      -0.5", "112     0      0      0      0"},
-      {5, true, "1     2      0      2      0", "112     0      0      0      0"},
-      {6, false, "1     2.5      -0.5      2.5      -0.5", "96     0      0      0      0"},
-      {6, true, "1     2      0      2      0", "96     0      0      0      0"},
-      {7, false, "1     2.5      -0.5      2.5      -0.5",
+      {"stage 4 rounded", 4, true, "1     2      0      9     2      0",
+       "120     0      0      128     0      0"},
+      {"stage 5 as computed", 5, false, "1     2.5      -0.5      2.5      -0.5",
+       "112     0      0      0      0"},
+      {"stage 5 rounded", 5, true, "1     2      0      2      0",
+       "112     0      0      0      0"},
+      {"stage 6 as computed", 6, false, "1     2.5      -0.5      2.5      -0.5",
+       "96     0      0      0      0"},
+      {"stage 6 rounded", 6, true, "1     2      0      2      0", "96     0      0      0      0"},
+      {"stage 7 as computed", 7, false, "1     2.5      -0.5      2.5      -0.5",
        "64     2.5      -0.5      2.5      -0.5"},
-      {7, true, "1     2      0      2      0", "64     2      0      2      0"},
+      {"stage 7 rounded", 7, true, "1     2      0      2      0", "64     2      0      2      0"},
   };
   for (const auto& c : cases) {
     const auto& lines = Transform(r, i, kFft, c.stage, c.round).result.lines;
-    ASSERT_EQ(lines.size(), 65u);
+    ASSERT_EQ(lines.size(), 65u) << c.name;
     // The header follows stage 6: after the listed stage, or ahead of stage 7.
     const std::size_t first = c.stage == 7 ? 1 : 0;
-    EXPECT_EQ(lines[c.stage == 7 ? 0 : 64], kStage7Header);
-    EXPECT_EQ(lines[first], c.first) << c.stage << c.round;
-    EXPECT_EQ(lines[first + 63], c.last) << c.stage << c.round;
+    EXPECT_EQ(lines[c.stage == 7 ? 0 : 64], kStage7Header) << c.name;
+    EXPECT_EQ(lines[first], c.first) << c.name;
+    EXPECT_EQ(lines[first + 63], c.last) << c.name;
     // Lines come in butterfly order: J = 1, 3, .., 127 in stage 1, 1..64 in stage 7.
     for (int b = 0; b < 64 && (c.stage == 1 || c.stage == 7); ++b) {
       const int j = c.stage == 1 ? 2 * b + 1 : b + 1;
-      EXPECT_EQ(lines[first + static_cast<std::size_t>(b)].rfind(IntToStr(j) + "     ", 0), 0u);
+      EXPECT_EQ(lines[first + static_cast<std::size_t>(b)].rfind(IntToStr(j) + "     ", 0), 0u)
+          << c.name;
     }
   }
   EXPECT_EQ(Transform(r, i, kFft, 0).result.lines, std::vector<std::string>{kStage7Header});
@@ -241,18 +257,19 @@ TEST(Fft128, ListingFormatOfEveryStage) {
 
 TEST(Fft128, RoundingTiesAndTheFullWidthOfTheListedValue) {
   const struct {
+    const char* name;
     float value;
     const char* listed;
     std::int32_t stored;
   } cases[] = {
-      {0.5f, "0", 0},
-      {1.5f, "2", 2},
-      {-2.5f, "-2", -2},
-      {3.5f, "4", 4},
+      {"one half ties to 0", 0.5f, "0", 0},
+      {"1.5 ties to 2", 1.5f, "2", 2},
+      {"-2.5 ties to -2", -2.5f, "-2", -2},
+      {"3.5 ties to 4", 3.5f, "4", 4},
       // Beyond 32 bits the listing shows the whole rounded value and the
       // arrays keep its low 32 bits.
-      {3e9f, "3000000000", -1294967296},
-      {-6442450944.0f, "-6442450944", -2147483648},
+      {"above 2^31: listed whole, stored wrapped", 3e9f, "3000000000", -1294967296},
+      {"below -2^32: listed whole, stored wrapped", -6442450944.0f, "-6442450944", -2147483648},
   };
   for (const auto& c : cases) {
     Samples r{}, i{};
@@ -260,10 +277,11 @@ TEST(Fft128, RoundingTiesAndTheFullWidthOfTheListedValue) {
     i[0] = c.value;
     const Outcome run = Transform(r, i, kIfft, 7, true);
     const std::string v = c.listed;
-    EXPECT_EQ(run.result.lines[1], "1     " + v + "      " + v + "      " + v + "      " + v);
+    EXPECT_EQ(run.result.lines[1], "1     " + v + "      " + v + "      " + v + "      " + v)
+        << c.name;
     for (int p = 1; p <= 128; ++p) {
-      EXPECT_EQ(run.out_r[p], c.stored) << c.value;
-      EXPECT_EQ(run.out_i[p], c.stored) << c.value;
+      EXPECT_EQ(run.out_r[p], c.stored) << c.name << ": " << c.value;
+      EXPECT_EQ(run.out_i[p], c.stored) << c.name << ": " << c.value;
     }
   }
 }

@@ -96,33 +96,104 @@ TEST(Generator, Sin64XIsTinyButNotZeroBecausePiHasSixtyFourBits) {
     EXPECT_LT(std::fabs(i[n]), 1e-17f) << n;
     EXPECT_NE(lines[static_cast<std::size_t>(n)].find("E-"), std::string::npos) << lines[n];
   }
+  // The phase of harmonic 64 is t itself. With d = pi64 - pi (about
+  // 5.0165576E-20; pi64 is the 64-bit value), sin(m * pi64) is, to far better
+  // than single precision, (-1)^m * m * d wherever m * pi64 needs no rounding.
+  const struct {
+    const char* name;
+    int n;  // element
+    std::uint32_t bits;
+    const char* line;
+  } cases[] = {
+      {"t = pi64: -d/64", 1, 0x9C6CE676, "2     0     -7.83837136053977E-22"},
+      {"t = 2 pi64: 2d/64", 2, 0x1CECE676, "3     0     1.56767427210795E-21"},
+      {"t = 64 pi64: 64d/64 is d", 64, 0x1F6CE676, "65     0     5.01655767074545E-20"},
+      {"t = 127 pi64 is rounded", 127, 0xA0A4C32A, "128     0     -2.79118294129547E-19"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Bits(i[c.n]), c.bits) << c.name;
+    EXPECT_EQ(lines[static_cast<std::size_t>(c.n)], c.line) << c.name;
+  }
 }
 
-// The running sum is stored as single precision after every harmonic; one
-// rounding at the end gives other samples.
-TEST(Generator, TheRunningSumIsRoundedAfterEveryHarmonic) {
+// Every cosine and every sine harmonic, the constant level, normalisation 3.
+// The bit patterns were worked out apart from this code, from the contract in
+// generator.h alone, in exact rational arithmetic: pi, t, t * k, the phase,
+// its cosine or sine and the quotient by k each rounded to a 64-bit
+// significand, each store to 24 bits.
+HarmonicChoice EveryHarmonic() {
   HarmonicChoice all;
   for (int k = 1; k <= 64; ++k) all.cosine[k] = all.sine[k] = true;
   all.constant_level = true;
+  return all;
+}
+
+constexpr std::uint32_t kEveryHarmonicR[kFftSize] = {
+    0x3FF5129D, 0x3FAE15E5, 0x3F8D1550, 0x3F791C79, 0x3F608625, 0x3F4D16FB, 0x3F3E61AB, 0x3F306B73,
+    0x3F262CEC, 0x3F1B2E43, 0x3F137DC3, 0x3F0A5DB5, 0x3F04568D, 0x3EF90235, 0x3EEF4BEC, 0x3EE1872B,
+    0x3ED990B7, 0x3ECD4210, 0x3EC6A81D, 0x3EBB8387, 0x3EB601C0, 0x3EABD150, 0x3EA736AA, 0x3E9DD2C9,
+    0x3E99FAF1, 0x3E9145B7, 0x3E8E1509, 0x3E85F755, 0x3E835856, 0x3E777FEF, 0x3E73433D, 0x3E650001,
+    0x3E61A949, 0x3E543BE8, 0x3E51B4E4, 0x3E450A00, 0x3E434064, 0x3E3747F0, 0x3E362C8B, 0x3E2AD930,
+    0x3E2A5F51, 0x3E1FA5CD, 0x3E1FC2D0, 0x3E1599C5, 0x3E1644B8, 0x3E0CA41B, 0x3E0DD56C, 0x3E04B6A0,
+    0x3E0667EB, 0x3DFB8A75, 0x3DFFE263, 0x3DEF8BE5, 0x3DF4D023, 0x3DE560B0, 0x3DEB89E3, 0x3DDCFB13,
+    0x3DE4035D, 0x3DD65020, 0x3DDE32BB, 0x3DD1572B, 0x3DDA1088, 0x3DCE09FB, 0x3DD797B3, 0x3DCC6468,
+    0x3DD6C523, 0x3DCC6468, 0x3DD797B3, 0x3DCE09FB, 0x3DDA1088, 0x3DD1572B, 0x3DDE32BB, 0x3DD65020,
+    0x3DE4035D, 0x3DDCFB13, 0x3DEB89E3, 0x3DE560B0, 0x3DF4D023, 0x3DEF8BE5, 0x3DFFE263, 0x3DFB8A75,
+    0x3E0667EB, 0x3E04B6A0, 0x3E0DD56C, 0x3E0CA41B, 0x3E1644B8, 0x3E1599C5, 0x3E1FC2D0, 0x3E1FA5CD,
+    0x3E2A5F51, 0x3E2AD930, 0x3E362C8B, 0x3E3747F0, 0x3E434064, 0x3E450A00, 0x3E51B4E4, 0x3E543BE8,
+    0x3E61A949, 0x3E650001, 0x3E73433D, 0x3E777FEF, 0x3E835856, 0x3E85F755, 0x3E8E1509, 0x3E9145B7,
+    0x3E99FAF1, 0x3E9DD2C9, 0x3EA736AA, 0x3EABD150, 0x3EB601C0, 0x3EBB8387, 0x3EC6A81D, 0x3ECD4210,
+    0x3ED990B7, 0x3EE1872B, 0x3EEF4BEC, 0x3EF90235, 0x3F04568D, 0x3F0A5DB5, 0x3F137DC3, 0x3F1B2E43,
+    0x3F262CEC, 0x3F306B73, 0x3F3E61AB, 0x3F4D16FB, 0x3F608625, 0x3F791C79, 0x3F8D1550, 0x3FAE15E5};
+constexpr std::uint32_t kEveryHarmonicI[kFftSize] = {
+    0x00000000, 0x3F1BEEA1, 0x3EE9ACE5, 0x3F089D0B, 0x3EEDF35C, 0x3F00EEB1, 0x3EEA02B9, 0x3EF669FB,
+    0x3EE3E3E4, 0x3EEC4E61, 0x3EDCE1F3, 0x3EE2D0DB, 0x3ED56D95, 0x3ED9A8CC, 0x3ECDB790, 0x3ED0B439,
+    0x3EC5D881, 0x3EC7E0FC, 0x3EBDDE00, 0x3EBF248F, 0x3EB5D050, 0x3EB6786F, 0x3EADB4A7, 0x3EADD851,
+    0x3EA58E92, 0x3EA54159, 0x3E9D607A, 0x3E9CB175, 0x3E952C1B, 0x3E942725, 0x3E8CF2B8, 0x3E8BA152,
+    0x3E84B551, 0x3E831F22, 0x3E78E937, 0x3E753FE7, 0x3E68625F, 0x3E644680, 0x3E57D6F9, 0x3E535134,
+    0x3E4747C9, 0x3E425F68, 0x3E36B575, 0x3E31708B, 0x3E262060, 0x3E20841D, 0x3E15890D, 0x3E0F99CB,
+    0x3E04EFD9, 0x3DFD6269, 0x3DE8AA09, 0x3DDB9425, 0x3DC771C1, 0x3DB9C859, 0x3DA63743, 0x3D97FE73,
+    0x3D84FB03, 0x3D6C6C3D, 0x3D477ADB, 0x3D28DDF7, 0x3D04FDA7, 0x3CCAA2A5, 0x3C84FE51, 0x3C0716AD,
+    0xA04565A0, 0xBC0716AD, 0xBC84FE51, 0xBCCAA2A5, 0xBD04FDA7, 0xBD28DDF7, 0xBD477ADB, 0xBD6C6C3D,
+    0xBD84FB03, 0xBD97FE73, 0xBDA63743, 0xBDB9C859, 0xBDC771C1, 0xBDDB9425, 0xBDE8AA09, 0xBDFD6269,
+    0xBE04EFD9, 0xBE0F99CB, 0xBE15890D, 0xBE20841D, 0xBE262060, 0xBE31708B, 0xBE36B575, 0xBE425F68,
+    0xBE4747C9, 0xBE535134, 0xBE57D6F9, 0xBE644680, 0xBE68625F, 0xBE753FE7, 0xBE78E937, 0xBE831F22,
+    0xBE84B551, 0xBE8BA152, 0xBE8CF2B8, 0xBE942725, 0xBE952C1B, 0xBE9CB175, 0xBE9D607A, 0xBEA54159,
+    0xBEA58E92, 0xBEADD851, 0xBEADB4A7, 0xBEB6786F, 0xBEB5D050, 0xBEBF248F, 0xBEBDDE00, 0xBEC7E0FC,
+    0xBEC5D881, 0xBED0B439, 0xBECDB790, 0xBED9A8CC, 0xBED56D95, 0xBEE2D0DB, 0xBEDCE1F3, 0xBEEC4E61,
+    0xBEE3E3E4, 0xBEF669FB, 0xBEEA02B9, 0xBF00EEB1, 0xBEEDF35C, 0xBF089D0B, 0xBEE9ACE5, 0xBF1BEEA1};
+
+TEST(Generator, EveryHarmonicBitForBit) {
   Samples r{}, i{};
-  SynthesizeTestSignal(all, 3, r, i);
-  int differing = 0;
+  SynthesizeTestSignal(EveryHarmonic(), 3, r, i);
   for (int n = 0; n < kFftSize; ++n) {
-    const long double t = static_cast<long double>(n) * kPi;
-    float stepwise = 0;
-    long double once = 0;
-    for (int k = 1; k <= 64; ++k) {
-      const long double term = std::cos((t * k) / 64) / k;
-      stepwise = float(stepwise + term);
-      once += term;
-    }
-    stepwise = float(stepwise + 1.0L);
-    stepwise = float(stepwise / 3.0L);
-    const float rounded_once = float(float(once + 1) / 3.0L);
-    EXPECT_EQ(Bits(r[n]), Bits(stepwise)) << n;
-    differing += Bits(stepwise) != Bits(rounded_once);
+    EXPECT_EQ(Bits(r[n]), kEveryHarmonicR[n]) << "fft_r[" << n << "]";
+    EXPECT_EQ(Bits(i[n]), kEveryHarmonicI[n]) << "fft_i[" << n << "]";
   }
-  EXPECT_GT(differing, 0) << "the check tells the two orders apart";
+}
+
+// The running sum is stored as single precision after every harmonic; one
+// rounding at the end, float(float(sum + 1) / 3), gives other samples.
+TEST(Generator, TheRunningSumIsRoundedAfterEveryHarmonic) {
+  const struct {
+    const char* name;
+    int n;                       // element
+    std::uint32_t stored;        // rounded after every harmonic
+    std::uint32_t rounded_once;  // the extended-precision sum rounded at the end
+  } cases[] = {
+      {"x = 0: every cosine is 1", 0, 0x3FF5129D, 0x3FF5129B},
+      {"x = pi/64", 1, 0x3FAE15E5, 0x3FAE15E4},
+      {"x = pi/2", 32, 0x3E61A949, 0x3E61A947},
+      {"x = 3pi/4: rounding once gives more", 48, 0x3E0667EB, 0x3E0667EC},
+      {"x = pi: the harmonics alternate in sign", 64, 0x3DD6C523, 0x3DD6C515},
+      {"x = 127pi/64", 127, 0x3FAE15E5, 0x3FAE15E4},
+  };
+  Samples r{}, i{};
+  SynthesizeTestSignal(EveryHarmonic(), 3, r, i);
+  for (const auto& c : cases) {
+    EXPECT_EQ(Bits(r[c.n]), c.stored) << c.name;
+    EXPECT_NE(Bits(r[c.n]), c.rounded_once) << c.name << ": not one rounding at the end";
+  }
 }
 
 TEST(Generator, NormalizationBelowOneChangesNothing) {

@@ -100,21 +100,27 @@ TEST(ScriptWriter, CosXAndSinXTestSignal) {
 
 TEST(ScriptWriter, ScalingRoundsTiesToEven) {
   const struct {
+    const char* name;
     float units;  // the value in units of 2^-9
     std::int32_t scaled;
     const char* half;
   } cases[] = {
-      {0.5f, 0, "0000"},  {1.5f, 2, "0002"},     {-2.5f, -2, "FFFE"}, {2.5f, 2, "0002"},
-      {-0.5f, 0, "0000"}, {511.5f, 512, "0200"}, {-1.0f, -1, "FFFF"},
+      {"half a unit ties to 0", 0.5f, 0, "0000"},
+      {"1.5 units tie to 2", 1.5f, 2, "0002"},
+      {"-2.5 units tie to -2", -2.5f, -2, "FFFE"},
+      {"2.5 units tie to 2", 2.5f, 2, "0002"},
+      {"minus half a unit ties to 0", -0.5f, 0, "0000"},
+      {"511.5 units tie to 512", 511.5f, 512, "0200"},
+      {"minus one unit", -1.0f, -1, "FFFF"},
   };
   for (const auto& c : cases) {
     const float value = c.units / 512;
-    EXPECT_EQ(detail::ScaledSample(value), c.scaled) << c.units;
+    EXPECT_EQ(detail::ScaledSample(value), c.scaled) << c.name << ": " << c.units;
     Workspace ws;
     ws.r[0] = ws.i[1] = value;
     const std::string line = DataLine(ws.Script(Choice(kFft, true, true)), 1);
-    EXPECT_EQ(line.substr(4, 4), c.half) << c.units;
-    EXPECT_EQ(line.substr(9, 4), c.half) << c.units;
+    EXPECT_EQ(line.substr(4, 4), c.half) << c.name << ": " << c.units;
+    EXPECT_EQ(line.substr(9, 4), c.half) << c.name << ": " << c.units;
   }
 }
 
@@ -123,32 +129,33 @@ TEST(ScriptWriter, ScalingRoundsTiesToEven) {
 // 16-bit field (65536, or below -268435456) no longer lengthen the word.
 TEST(ScriptWriter, HalfTexts) {
   const struct {
+    const char* name;
     std::int32_t v;
     const char* half;
   } cases[] = {
-      {0, "0000"},
-      {1, "0001"},
-      {512, "0200"},
-      {32767, "7FFF"},
-      {32768, "8000"},
-      {61439, "EFFF"},
-      {61440, "F000"},
-      {65535, "FFFF"},
-      {65536, "0000"},
-      {65537, "0001"},
-      {0x12345, "2345"},
-      {0xF0000, "0000"},
-      {-1, "FFFF"},
-      {-512, "FE00"},
-      {-32768, "8000"},
-      {-65536, "0000"},
-      {-65537, "FFFF"},
-      {-268435456, "0000"},
-      {-268435457, "FFFF"},
-      {std::numeric_limits<std::int32_t>::max(), "FFFF"},
-      {std::numeric_limits<std::int32_t>::min(), "0000"},
+      {"zero", 0, "0000"},
+      {"one", 1, "0001"},
+      {"one at the scale 512", 512, "0200"},
+      {"the largest signed 16-bit value", 32767, "7FFF"},
+      {"just past the signed 16-bit range", 32768, "8000"},
+      {"the last value below F000", 61439, "EFFF"},
+      {"F000 keeps its four digits", 61440, "F000"},
+      {"FFFF keeps its four digits", 65535, "FFFF"},
+      {"65536 is past a 16-bit field", 65536, "0000"},
+      {"65537 keeps its low 16 bits", 65537, "0001"},
+      {"five digits keep the last four", 0x12345, "2345"},
+      {"F0000 keeps its low 16 bits", 0xF0000, "0000"},
+      {"minus one", -1, "FFFF"},
+      {"minus one at the scale 512", -512, "FE00"},
+      {"the smallest signed 16-bit value", -32768, "8000"},
+      {"-65536 keeps its low 16 bits", -65536, "0000"},
+      {"-65537 keeps its low 16 bits", -65537, "FFFF"},
+      {"-2^28 keeps its low 16 bits", -268435456, "0000"},
+      {"just below -2^28", -268435457, "FFFF"},
+      {"the largest 32-bit value", std::numeric_limits<std::int32_t>::max(), "FFFF"},
+      {"the smallest 32-bit value", std::numeric_limits<std::int32_t>::min(), "0000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(detail::HalfText(c.v), c.half) << c.v;
+  for (const auto& c : cases) EXPECT_EQ(detail::HalfText(c.v), c.half) << c.name << ": " << c.v;
 }
 
 TEST(ScriptWriter, IfftSourceReadsTheRoundedIntegers) {

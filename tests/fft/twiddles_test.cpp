@@ -13,9 +13,13 @@ namespace {
 // The workbench's sin and cos accept extended precision only: a narrower
 // argument must not compile, so no call can silently lose precision.
 template <class T>
-concept WorkbenchCos = requires(T x) { brunsvoll::cos(x); };
+concept WorkbenchCos = requires(T x) {
+  brunsvoll::cos(x);
+};
 template <class T>
-concept WorkbenchSin = requires(T x) { brunsvoll::sin(x); };
+concept WorkbenchSin = requires(T x) {
+  brunsvoll::sin(x);
+};
 static_assert(WorkbenchCos<long double> && WorkbenchSin<long double>);
 static_assert(!WorkbenchCos<float> && !WorkbenchSin<float>);
 static_assert(!WorkbenchCos<double> && !WorkbenchSin<double>);
@@ -28,20 +32,21 @@ TEST(Twiddles, TheAngleIsAccumulatedInSinglePrecision) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(table[32].angle),
             std::bit_cast<std::uint32_t>(-1.5707967281341553f));
   const struct {
+    const char* name;
     int n;
     const char* c;
     const char* s;
   } checkpoints[] = {
-      {0, "1", "0"},
-      {1, "0.998795449733734", "-0.0490676760673523"},
-      {16, "0.707106709480286", "-0.707106828689575"},
-      {32, "-4.01339264044509E-7", "-1"},
-      {48, "-0.707106590270996", "-0.707106947898865"},
-      {63, "-0.998795390129089", "-0.0490693934261799"},
+      {"angle 0", 0, "1", "0"},
+      {"one step", 1, "0.998795449733734", "-0.0490676760673523"},
+      {"-pi/4", 16, "0.707106709480286", "-0.707106828689575"},
+      {"the accumulated angle misses -pi/2", 32, "-4.01339264044509E-7", "-1"},
+      {"-3pi/4", 48, "-0.707106590270996", "-0.707106947898865"},
+      {"the last entry", 63, "-0.998795390129089", "-0.0490693934261799"},
   };
   for (const auto& p : checkpoints) {
-    EXPECT_EQ(FloatToStr(table[p.n].c), p.c) << p.n;
-    EXPECT_EQ(FloatToStr(table[p.n].s), p.s) << p.n;
+    EXPECT_EQ(FloatToStr(table[p.n].c), p.c) << p.name << ": entry " << p.n;
+    EXPECT_EQ(FloatToStr(table[p.n].s), p.s) << p.name << ": entry " << p.n;
   }
 }
 

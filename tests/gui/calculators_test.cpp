@@ -48,34 +48,71 @@ TEST_F(Calculators, AnInvalidButterflyEntryIsReportedInTheErrorBox) {
   const std::vector<std::string> products(kButterflyDefaults.begin(),
                                           kButterflyDefaults.begin() + 3);
   const struct {
+    const char* name;
     std::vector<Entry> entries;  // changed from the defaults
     const char* error;           // as the error box shows it
     const std::vector<std::string>& logged;
   } cases[] = {
-      {{{&TForm1::Edit9, ""}}, "'$' is not a valid integer value.", none},
-      {{{&TForm1::Edit7, "12G"}}, "'$12G' is not a valid integer value.", none},
-      {{{&TForm1::Edit8, "-1"}}, "'$-1' is not a valid integer value.", none},
-      {{{&TForm1::Edit10, " 1FFF"}}, "'$ 1FFF' is not a valid integer value.", none},
-      {{{&TForm1::Edit10, "1FFF "}}, "'$1FFF ' is not a valid integer value.", none},
-      {{{&TForm1::Edit7, "123456789"}}, "'$123456789' is not a valid integer value.", none},
-      {{{&TForm1::Edit9, "0x10"}}, "'$0x10' is not a valid integer value.", none},
-      {{{&TForm1::Edit9, "1.5"}}, "'$1.5' is not a valid integer value.", none},
+      {"an empty entry", {{&TForm1::Edit9, ""}}, "'$' is not a valid integer value.", none},
+      {"a letter that is no hex digit",
+       {{&TForm1::Edit7, "12G"}},
+       "'$12G' is not a valid integer value.",
+       none},
+      {"a sign after the dollar",
+       {{&TForm1::Edit8, "-1"}},
+       "'$-1' is not a valid integer value.",
+       none},
+      {"a leading blank after the dollar",
+       {{&TForm1::Edit10, " 1FFF"}},
+       "'$ 1FFF' is not a valid integer value.",
+       none},
+      {"a trailing blank",
+       {{&TForm1::Edit10, "1FFF "}},
+       "'$1FFF ' is not a valid integer value.",
+       none},
+      {"nine digits",
+       {{&TForm1::Edit7, "123456789"}},
+       "'$123456789' is not a valid integer value.",
+       none},
+      {"a 0x prefix after the dollar",
+       {{&TForm1::Edit9, "0x10"}},
+       "'$0x10' is not a valid integer value.",
+       none},
+      {"a decimal point", {{&TForm1::Edit9, "1.5"}}, "'$1.5' is not a valid integer value.", none},
       // The first invalid entry in the order Edit7, Edit9, Edit8, Edit10 is
       // the one reported.
-      {{{&TForm1::Edit8, "G"}, {&TForm1::Edit9, "H"}}, "'$H' is not a valid integer value.", none},
-      {{{&TForm1::Edit10, "G"}, {&TForm1::Edit7, "H"}}, "'$H' is not a valid integer value.", none},
-      {{{&TForm1::Edit10, "G"}, {&TForm1::Edit8, "H"}}, "'$H' is not a valid integer value.", none},
-      {{{&TForm1::Edit5, "G"}, {&TForm1::Edit10, "H"}}, "'$H' is not a valid integer value.", none},
+      {"Edit9 is read before Edit8",
+       {{&TForm1::Edit8, "G"}, {&TForm1::Edit9, "H"}},
+       "'$H' is not a valid integer value.",
+       none},
+      {"Edit7 is read before Edit10",
+       {{&TForm1::Edit10, "G"}, {&TForm1::Edit7, "H"}},
+       "'$H' is not a valid integer value.",
+       none},
+      {"Edit8 is read before Edit10",
+       {{&TForm1::Edit10, "G"}, {&TForm1::Edit8, "H"}},
+       "'$H' is not a valid integer value.",
+       none},
+      {"Edit10 is read before Edit5",
+       {{&TForm1::Edit5, "G"}, {&TForm1::Edit10, "H"}},
+       "'$H' is not a valid integer value.",
+       none},
       // Edit5 and Edit6 are read after the products' three lines.
-      {{{&TForm1::Edit5, "12G"}}, "'$12G' is not a valid integer value.", products},
-      {{{&TForm1::Edit6, ""}}, "'$' is not a valid integer value.", products},
-      {{{&TForm1::Edit6, "G"}, {&TForm1::Edit5, "H"}},
+      {"Edit5 is read after the products",
+       {{&TForm1::Edit5, "12G"}},
+       "'$12G' is not a valid integer value.",
+       products},
+      {"Edit6 is read after the products",
+       {{&TForm1::Edit6, ""}},
+       "'$' is not a valid integer value.",
+       products},
+      {"Edit5 is read before Edit6",
+       {{&TForm1::Edit6, "G"}, {&TForm1::Edit5, "H"}},
        "'$H' is not a valid integer value.",
        products},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto& c = cases[i];
-    SCOPED_TRACE("case " + std::to_string(i));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Press(form().Button12);  // "Clear lines": the log then holds no line
     observer.lines.clear();
     dialogs.calls.clear();

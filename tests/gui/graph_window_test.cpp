@@ -152,24 +152,25 @@ TEST_F(GraphWindow, UpdateAtStartUp) {
   Press(w.Button1);
   const QImage shot = Shot(w);
   const struct {
+    const char* name;
     int x, y;
     QRgb color;
   } pixels[] = {
-      {100, 210, kRed},
-      {100, 209, kRed},  // the red curve over the zero line
-      {40, 210, kRed},
-      {1310, 210, kRed},
-      {1315, 210, kBlack},  // the zero line beyond the
-                            // curve's end
-      {50, 100, kBlack},
-      {50, 409, kBlack},  // a grid line down to the frame's bottom
-      {80, 414, kBlack},  // a long mark, below the frame
-      {45, 100, Face(w)},
-      {50, 410, Face(w)},
-      {1320, 210, Face(w)},
-      {105, 211, Face(w)},
+      {"the curve on the zero line", 100, 210, kRed},
+      {"the red curve over the zero line", 100, 209, kRed},
+      {"the curve's first point", 40, 210, kRed},
+      {"the curve's last point", 1310, 210, kRed},
+      {"the zero line beyond the curve's end", 1315, 210, kBlack},
+      {"a grid line", 50, 100, kBlack},
+      {"a grid line down to the frame's bottom", 50, 409, kBlack},
+      {"a long mark, below the frame", 80, 414, kBlack},
+      {"between two grid lines", 45, 100, Face(w)},
+      {"a grid line stops before y = 410", 50, 410, Face(w)},
+      {"the zero line stops before x = 1320", 1320, 210, Face(w)},
+      {"nothing below the curve's two rows", 105, 211, Face(w)},
   };
-  for (const auto& p : pixels) EXPECT_EQ(At(shot, p.x, p.y), p.color) << p.x << "," << p.y;
+  for (const auto& p : pixels)
+    EXPECT_EQ(At(shot, p.x, p.y), p.color) << p.name << ": " << p.x << "," << p.y;
   EXPECT_EQ(InvertedFramePixels(w, shot), 6);
   // Texts in black at their top-left corners: "1", the labels, the numbers.
   EXPECT_TRUE(TextAt(w, shot, QRect(35, 415, 6, 11)));

@@ -100,9 +100,9 @@ TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
     dialogs.calls.clear();
     ports.fail = s.step;
     ConnectTo(board.name());
-    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", s.text}}));
-    for (QPushButton* b : PortButtons()) EXPECT_FALSE(b->isEnabled()) << s.text;
-    EXPECT_EQ(com_handle, -1) << s.text;
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", s.text}})) << s.name;
+    for (QPushButton* b : PortButtons()) EXPECT_FALSE(b->isEnabled()) << s.name;
+    EXPECT_EQ(com_handle, -1) << s.name;
   }
   EXPECT_EQ(ports.opened, ports.closed) << "every port opened by a failed Connect was closed";
   EXPECT_TRUE(observer.statuses.empty());
@@ -111,21 +111,23 @@ TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
-    std::string name, text;
+    const char* name;
+    std::string port, text;
   } names[] = {
-      {"COM7", "Failure to open COM port"},
-      {"com7", "Failure to open COM port"},
-      {board.name() + " ", "Failure to open COM port"},
-      {dir.path(), "Failure to open COM port"},
-      {dir.Write("plain", "x"), "GetCommState() failed"},
-      {fifo, "GetCommState() failed"},
-      {"/dev/null", "GetCommState() failed"},
+      {"a Windows port name", "COM7", "Failure to open COM port"},
+      {"a Windows port name in lower case", "com7", "Failure to open COM port"},
+      {"a trailing blank is part of the name", board.name() + " ", "Failure to open COM port"},
+      {"a folder", dir.path(), "Failure to open COM port"},
+      {"a plain file is no terminal", dir.Write("plain", "x"), "GetCommState() failed"},
+      {"a FIFO is no terminal", fifo, "GetCommState() failed"},
+      {"a device that is no terminal", "/dev/null", "GetCommState() failed"},
   };
   for (const auto& n : names) {
     dialogs.calls.clear();
-    ConnectTo(n.name);
-    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", n.text}})) << n.name;
-    EXPECT_FALSE(form().Button3->isEnabled());
+    ConnectTo(n.port);
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", n.text}}))
+        << n.name << ": " << n.port;
+    EXPECT_FALSE(form().Button3->isEnabled()) << n.name;
   }
   dialogs.calls.clear();
   ConnectToBoard();  // the port was never left held

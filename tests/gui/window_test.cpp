@@ -110,18 +110,21 @@ TEST_F(Window, ConvertToBinReportsInTheStatusLineAndMessageBoxes) {
   EXPECT_TRUE(dialogs.calls.empty());
 
   const struct {
+    const char* name;
     std::string script, binary, message;
   } failures[] = {
-      {dir / "missing.asm", dir / "x.bin", "File does not exist\n\rPlease check file name"},
-      {"/dev/zero", dir / "x.bin", "FileOpen error"},
-      {dir / "s.asm", dir / "no folder/x.bin", "FileCreate error"},
+      {"a missing script", dir / "missing.asm", dir / "x.bin",
+       "File does not exist\n\rPlease check file name"},
+      {"a script that is no regular file", "/dev/zero", dir / "x.bin", "FileOpen error"},
+      {"a binary file in a missing folder", dir / "s.asm", dir / "no folder/x.bin",
+       "FileCreate error"},
   };
   for (const auto& f : failures) {
     dialogs.calls.clear();
     form().Edit1->setText(QString::fromStdString(f.script));
     form().Edit3->setText(QString::fromStdString(f.binary));
     Press(form().Button2);
-    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", f.message}}));
+    EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", f.message}})) << f.name;
   }
   EXPECT_EQ(observer.statuses.size(), 1u) << "failures leave the status line";
   EXPECT_EQ(tx_len, 3);

@@ -36,22 +36,23 @@ using Workbench128 = Workbench;
 
 TEST_F(Workbench128, GenerateReadsEveryKindOfHarmonicBox) {
   const struct {
+    const char* name;
     int box;  // CheckBox number
     const char* normalization;
     const char* line1;
     const char* line2;
   } cases[] = {
-      {7, "1", "1     1     0", "2     0.998795449733734     0"},                  // cos X
-      {2, "1", "1     0     0", "2     0     0.0490676760673523"},                 // sin X
-      {19, "1", "1     0.015625     0", "2     -0.015625     0"},                  // cos 64X
-      {13, "4", "1     0.25     0", "2     0.25     0"},                           // Constant level
-      {9, "2", "1     0.16666667163372     0", "2     0.164862751960754     0"},   // cos 3X, over 2
-      {15, "1", "1     0     0", "2     0     0.000778851972427219"},              // "six 63X"
-      {76, "1", "1     0.16666667163372     0", "2     0.159490048885345     0"},  // cos 6X
-      {20, "1", "1     0     0", "2     0     0.0483807809650898"},                // sin 6X
+      {"cos X", 7, "1", "1     1     0", "2     0.998795449733734     0"},
+      {"sin X", 2, "1", "1     0     0", "2     0     0.0490676760673523"},
+      {"cos 64X", 19, "1", "1     0.015625     0", "2     -0.015625     0"},
+      {"Constant level", 13, "4", "1     0.25     0", "2     0.25     0"},
+      {"cos 3X, over 2", 9, "2", "1     0.16666667163372     0", "2     0.164862751960754     0"},
+      {"\"six 63X\"", 15, "1", "1     0     0", "2     0     0.000778851972427219"},
+      {"cos 6X", 76, "1", "1     0.16666667163372     0", "2     0.159490048885345     0"},
+      {"sin 6X", 20, "1", "1     0     0", "2     0     0.0483807809650898"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.box);
+    SCOPED_TRACE(::testing::Message() << c.name << ": CheckBox" << c.box);
     for (int n = 2; n <= 131; ++n)
       if (n != 12) form().CheckBox(n)->setChecked(n == c.box);
     form().Edit11->setText(c.normalization);
@@ -72,23 +73,24 @@ TEST_F(Workbench128, GenerateReadsEveryKindOfHarmonicBox) {
 TEST_F(Workbench128, NormalizationEntry) {
   form().CosineBox(1)->setChecked(true);
   const struct {
+    const char* name;
     const char* text;
     float sample0;  // fft_r[0] afterwards; 1 means the previous run's value
     DialogCall box;
   } cases[] = {
-      {" 2", 0.5f, {}},
-      {"+4", 0.25f, {}},
-      {"$2", 0.5f, {}},
-      {"0x4", 0.25f, {}},
-      {"1", 1, {}},
-      {"abc", 1, {"error", "brunsvoll", "'abc' is not a valid integer value."}},
-      {"", 1, {"error", "brunsvoll", "'' is not a valid integer value."}},
-      {"1.5", 1, {"error", "brunsvoll", "'1.5' is not a valid integer value."}},
-      {"0", 1, {"message", "Error", "Normalization must be greater than 0"}},
-      {"-3", 1, {"message", "Error", "Normalization must be greater than 0"}},
+      {"a leading blank", " 2", 0.5f, {}},
+      {"a plus sign", "+4", 0.25f, {}},
+      {"a dollar prefix", "$2", 0.5f, {}},
+      {"a 0x prefix", "0x4", 0.25f, {}},
+      {"one", "1", 1, {}},
+      {"letters", "abc", 1, {"error", "brunsvoll", "'abc' is not a valid integer value."}},
+      {"empty", "", 1, {"error", "brunsvoll", "'' is not a valid integer value."}},
+      {"a decimal point", "1.5", 1, {"error", "brunsvoll", "'1.5' is not a valid integer value."}},
+      {"zero", "0", 1, {"message", "Error", "Normalization must be greater than 0"}},
+      {"negative", "-3", 1, {"message", "Error", "Normalization must be greater than 0"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(::testing::Message() << c.name << ": '" << c.text << "'");
     dialogs.calls.clear();
     observer.statuses.clear();
     form().SetStatus("before");
@@ -133,20 +135,21 @@ TEST_F(Workbench128, IfftModeCopiesTheLastResult) {
 TEST_F(Workbench128, CalculateReadsDirectionStageAndRoundResult) {
   fft_r.fill(1.25f);
   const struct {
+    const char* name;
     int stage;
     bool round;
     std::size_t at;  // index of the first butterfly line
     const char* line;
   } cases[] = {
-      {7, false, 1, "1     160      0      0      0"},
-      {1, false, 0, "1     2.5      0      2      0      0"},
-      {1, true, 0, "1     2      0      2      0      0"},
-      {3, false, 0, "1     10      0      5      0      0"},
-      {3, true, 0, "1     10      0      5     0      0"},
-      {5, true, 0, "1     40      0      0      0"},
+      {"stage 7 as computed", 7, false, 1, "1     160      0      0      0"},
+      {"stage 1 as computed", 1, false, 0, "1     2.5      0      2      0      0"},
+      {"stage 1 rounded", 1, true, 0, "1     2      0      2      0      0"},
+      {"stage 3 as computed", 3, false, 0, "1     10      0      5      0      0"},
+      {"stage 3 rounded", 3, true, 0, "1     10      0      5     0      0"},
+      {"stage 5 rounded", 5, true, 0, "1     40      0      0      0"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.stage);
+    SCOPED_TRACE(c.name);
     form().RadioButton[static_cast<std::size_t>(c.stage)]->setChecked(true);
     form().CheckBox(12)->setChecked(c.round);
     observer.lines.clear();
@@ -179,25 +182,26 @@ TEST_F(Workbench128, ScriptReadsSourceHalvesAndEighteenBit) {
   Press(form().Button16);
   Press(form().Button15);  // ifft_in_r[2] = 128
   const struct {
+    const char* name;
     bool sin_x, cos_x, eighteen_bit, ifft;
     const char* line1;
   } cases[] = {
-      {true, true, false, false,
+      {"both halves", true, true, false, false,
        "00000200 001901FF 003201FE 004B01FA 006401F6 007C01F1 009501EA 00AC01E2"},
-      {false, true, false, false,
+      {"the real half alone", false, true, false, false,
        "00000200 000001FF 000001FE 000001FA 000001F6 000001F1 000001EA 000001E2"},
-      {true, false, false, false,
+      {"the imaginary half alone", true, false, false, false,
        "00000000 00190000 00320000 004B0000 00640000 007C0000 00950000 00AC0000"},
-      {true, true, true, false,
+      {"18 bit: the real part alone", true, true, true, false,
        "00000200 000001FF 000001FE 000001FA 000001F6 000001F1 000001EA 000001E2"},
       // "IFFT": ifft_in_r[2] = 128 scales to 65536, whose half is 0000.
-      {true, true, false, true,
+      {"IFFT: 65536 has the half 0000", true, true, false, true,
        "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
-      {false, false, true, true,
+      {"IFFT, 18 bit: the whole 65536", false, false, true, true,
        "00000000 00010000 00000000 00000000 00000000 00000000 00000000 00000000"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line1);
+    SCOPED_TRACE(c.name);
     form().CheckBox(2)->setChecked(c.sin_x);
     form().CheckBox(7)->setChecked(c.cos_x);
     form().CheckBox(132)->setChecked(c.eighteen_bit);

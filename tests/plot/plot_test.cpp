@@ -148,19 +148,22 @@ TEST(Plot, AtStartUpFrameLabelsGridAndARedLineAlongTheZeroLine) {
 
 TEST(Plot, ScaleLabelsAndNeitherCurve) {
   const struct {
+    const char* name;
     const char* scale;
     std::array<int, 6> ys;
   } cases[] = {
-      {"1", kScale1Labels},
-      {"0", {210, 210, 210, 210, 210, 210}},
-      {"-1", {338, 274, 242, 178, 146, 82}},
-      {" $2", {-46, 82, 146, 274, 338, 466}},
+      {"scale 1", "1", kScale1Labels},
+      {"scale 0 puts every label on the zero line", "0", {210, 210, 210, 210, 210, 210}},
+      {"a negative scale mirrors the labels", "-1", {338, 274, 242, 178, 146, 82}},
+      {"a hex scale after a blank", " $2", {-46, 82, 146, 274, 338, 466}},
       // 32-bit positions wrap around: 128 * 2^25 is 2^32.
-      {"33554432", {210, -2147483438, -1073741614, 1073742034, -2147483438, 210}},
+      {"positions wrap at 32 bits",
+       "33554432",
+       {210, -2147483438, -1073741614, 1073742034, -2147483438, 210}},
   };
   const Data data;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.scale);
+    SCOPED_TRACE(::testing::Message() << c.name << ": scale " << c.scale);
     // Neither curve ticked: the frame, labels and grid, and nothing after the
     // pen's new width.
     const Result r =
@@ -213,26 +216,27 @@ TEST(Plot, CosXAtScale32) {
 
 TEST(Plot, InputProductsAreRoundedInExtendedPrecisionTiesToEven) {
   const struct {
+    const char* name;
     float v;
     const char* scale;
     int y;
   } cases[] = {
-      {0.5f, "1", 210},
-      {1.5f, "1", 208},
-      {2.5f, "1", 208},
-      {-2.5f, "1", 212},
-      {-0.5f, "1", 210},
-      {0.25f, "2", 210},
-      {0.75f, "2", 208},
+      {"0.5 ties to 0", 0.5f, "1", 210},
+      {"1.5 ties to 2", 1.5f, "1", 208},
+      {"2.5 ties to 2", 2.5f, "1", 208},
+      {"-2.5 ties to -2", -2.5f, "1", 212},
+      {"-0.5 ties to 0", -0.5f, "1", 210},
+      {"0.25 times 2 ties to 0", 0.25f, "2", 210},
+      {"0.75 times 2 ties to 2", 0.75f, "2", 208},
       // 2147483647 * 0.50000006 = 1073741951.49999994: a double product would
       // round up to the tie ...952.5 and give ...952.
-      {std::bit_cast<float>(0x3F000001u), "2147483647", -1073741741},
+      {"the product is not a double", std::bit_cast<float>(0x3F000001u), "2147483647", -1073741741},
       // The rounded product is kept to its low 32 bits.
-      {4294967296.0f, "1", 210},
-      {2147483648.0f, "1", -2147483438},
+      {"2^32 keeps its low 32 bits", 4294967296.0f, "1", 210},
+      {"2^31 wraps to -2^31", 2147483648.0f, "1", -2147483438},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.v);
+    SCOPED_TRACE(::testing::Message() << c.name << ": " << c.v);
     Data data;
     data.fft_i.fill(c.v);
     const Result r =
@@ -257,17 +261,18 @@ TEST(Plot, TheFftResultAtScale1) {
 
 TEST(Plot, IntegerProductsWrapAt32Bits) {
   const struct {
+    const char* name;
     std::int32_t v;
     const char* scale;
     int y;
   } cases[] = {
-      {64, "67108864", 210},             // 2^32
-      {-1, "-2147483648", -2147483438},  // 210 + 2^31
-      {2, "2147483647", 212},            // 2^32 - 2
-      {-2147483647 - 1, "-1", -2147483438},
+      {"64 times 2^26 is 2^32", 64, "67108864", 210},
+      {"-1 times -2^31 is 2^31: 210 + 2^31", -1, "-2147483648", -2147483438},
+      {"2 times 2147483647 is 2^32 - 2", 2, "2147483647", 212},
+      {"-2^31 times -1 is 2^31", -2147483647 - 1, "-1", -2147483438},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.scale);
+    SCOPED_TRACE(::testing::Message() << c.name << ": scale " << c.scale);
     Data data;
     for (int p = 1; p <= 128; ++p) data.ifft_in_r[p] = c.v;
     const Result r = Plot(Settings(PlotData::kInput, PlotConversion::kIfft, c.scale), data);
@@ -294,27 +299,28 @@ TEST(Plot, EighteenBitFields) {
   // Each field is the last five digits of a word at 16k (real) or 16k + 8
   // (imaginary), as reception lays out the board's 32-bit words.
   const struct {
+    const char* name;
     const char* word;
     const char* scale;
     int y;
   } cases[] = {
-      {"00000200", "1", 209},  // 512
-      {"0003FFFF", "1", 210},  // sign set: 262143 - 262144 + 1 = 0
-      {"00020000", "1", 466},  // -131071, below the frame
-      {"FFF20000", "1", 466},  // the word's top digits are not read
-      {"0001FFFF", "1", -46},  // 131071 / 512 = 255.998
-      {"00000100", "1", 210},  // 0.5: ties to even
-      {"00000300", "1", 208},  // 1.5
-      {"0003FE00", "1", 211},  // -511 / 512
-      {"00000001", "512", 209},
-      {"00020000", "-1", -46},
+      {"512 is one unit", "00000200", "1", 209},
+      {"sign set: 262143 - 262144 + 1 = 0", "0003FFFF", "1", 210},
+      {"-131071, below the frame", "00020000", "1", 466},
+      {"the word's top digits are not read", "FFF20000", "1", 466},
+      {"131071 / 512 = 255.998", "0001FFFF", "1", -46},
+      {"0.5 ties to even", "00000100", "1", 210},
+      {"1.5 ties to even", "00000300", "1", 208},
+      {"-511 / 512 rounds to -1", "0003FE00", "1", 211},
+      {"one count at scale 512", "00000001", "512", 209},
+      {"a negative scale mirrors", "00020000", "-1", -46},
       // The first digit is not masked: 4 and more keep all 20 bits.
-      {"00040000", "1", -302},   // 262144, bit 17 clear
-      {"00060000", "1", -46},    // 393216 - 262143 = 131073
-      {"000FFFFF", "1", -1326},  // 1048575 - 262143 = 786432
+      {"262144, bit 17 clear", "00040000", "1", -302},
+      {"393216 - 262143 = 131073", "00060000", "1", -46},
+      {"1048575 - 262143 = 786432", "000FFFFF", "1", -1326},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.word);
+    SCOPED_TRACE(::testing::Message() << c.name << ": " << c.word);
     Data data;
     data.rx_hex.fill('0');
     data.Put(16 * 5, c.word);      // real part of sample 5
@@ -349,15 +355,17 @@ const std::string kNulError = "'0x' is not a valid integer value";
 TEST(Plot, ConvertedDataFailsAtSampleZeroBeforeAnythingWasReceived) {
   const Data data;  // rx_hex all NUL
   const struct {
+    const char* name;
     PlotConversion conversion;
     bool real;
     PenColor pen;
   } cases[] = {
-      {PlotConversion::kFft, true, PenColor::kRed},
-      {PlotConversion::kIfft, true, PenColor::kRed},
-      {PlotConversion::kFft, false, PenColor::kBlue},
+      {"18-bit fields, both curves", PlotConversion::kFft, true, PenColor::kRed},
+      {"32-bit words, both curves", PlotConversion::kIfft, true, PenColor::kRed},
+      {"18-bit fields, the imaginary curve alone", PlotConversion::kFft, false, PenColor::kBlue},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const Result r = Plot(Settings(PlotData::kConverted, c.conversion, "1", c.real, true), data);
     std::vector<Op> expected = Axes(kScale1Labels);
     expected.push_back(Width(2));

@@ -20,23 +20,23 @@ using testing::kConnectSteps;
 TEST(Connect, AFailedStepClosesWhatItOpenedAndARetrySucceeds) {
   Board board;
   for (const auto& s : kConnectSteps) {
-    EXPECT_STREQ(ConnectFailureText(s.step), s.text);
+    EXPECT_STREQ(ConnectFailureText(s.step), s.text) << s.name;
     FailingPorts ports;
     ports.fail = s.step;
     int handle = -1;
     termios dcb{};
     dcb.c_cc[VMIN] = 99;
-    EXPECT_EQ(Connect(ports, board.name(), handle, dcb), s.step) << s.text;
-    EXPECT_EQ(handle, -1) << s.text;
-    EXPECT_EQ(dcb.c_cc[VMIN], 99) << "com_dcb changes only with a connection: " << s.text;
-    EXPECT_EQ(ports.opened, ports.closed) << s.text;
-    EXPECT_EQ(ports.opened.size(), s.step == ConnectStep::kOpen ? 0u : 1u) << s.text;
+    EXPECT_EQ(Connect(ports, board.name(), handle, dcb), s.step) << s.name;
+    EXPECT_EQ(handle, -1) << s.name;
+    EXPECT_EQ(dcb.c_cc[VMIN], 99) << "com_dcb changes only with a connection: " << s.name;
+    EXPECT_EQ(ports.opened, ports.closed) << s.name;
+    EXPECT_EQ(ports.opened.size(), s.step == ConnectStep::kOpen ? 0u : 1u) << s.name;
     int on = -1;
     ASSERT_EQ(ioctl(board.line(), TIOCGEXCL, &on), 0);
-    EXPECT_EQ(on, 0) << "not left in exclusive mode: " << s.text;
+    EXPECT_EQ(on, 0) << "not left in exclusive mode: " << s.name;
 
     // The retry opens the same port.
-    EXPECT_EQ(Connect(ports, board.name(), handle, dcb), std::nullopt) << s.text;
+    EXPECT_EQ(Connect(ports, board.name(), handle, dcb), std::nullopt) << s.name;
     ASSERT_GE(handle, 0);
     ports.Close(handle);
   }

@@ -211,28 +211,30 @@ TEST(PortNames, ThatNameNoPortFailAtTheirStepWithoutHoldingAnything) {
   std::string upper = board.name();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const struct {
-    std::string name;
+    const char* name;
+    std::string port;
     ConnectStep step;
   } cases[] = {
-      {dir.Write("file", "not a port"), ConnectStep::kGetSettings},
-      {fifo, ConnectStep::kGetSettings},
-      {"/dev/null", ConnectStep::kGetSettings},
-      {dir.path(), ConnectStep::kOpen},
-      {dir / "missing", ConnectStep::kOpen},
-      {"", ConnectStep::kOpen},
-      {"COM7", ConnectStep::kOpen},
-      {"com7", ConnectStep::kOpen},
-      {board.name() + " ", ConnectStep::kOpen},
-      {" " + board.name(), ConnectStep::kOpen},
-      {upper, ConnectStep::kOpen},
+      {"a plain file is no terminal", dir.Write("file", "not a port"), ConnectStep::kGetSettings},
+      {"a FIFO is no terminal", fifo, ConnectStep::kGetSettings},
+      {"a device that is no terminal", "/dev/null", ConnectStep::kGetSettings},
+      {"a folder", dir.path(), ConnectStep::kOpen},
+      {"a missing file", dir / "missing", ConnectStep::kOpen},
+      {"an empty name", "", ConnectStep::kOpen},
+      {"a Windows port name", "COM7", ConnectStep::kOpen},
+      {"a Windows port name in lower case", "com7", ConnectStep::kOpen},
+      {"a trailing blank is part of the name", board.name() + " ", ConnectStep::kOpen},
+      {"a leading blank is part of the name", " " + board.name(), ConnectStep::kOpen},
+      {"names are case-sensitive", upper, ConnectStep::kOpen},
   };
   for (const auto& c : cases) {
     const int descriptors = OpenDescriptors();
     int handle = -1;
     termios dcb{};
-    EXPECT_EQ(Connect(PosixPorts(), c.name, handle, dcb), c.step) << "'" << c.name << "'";
-    EXPECT_EQ(handle, -1);
-    EXPECT_EQ(OpenDescriptors(), descriptors) << "closed again: '" << c.name << "'";
+    EXPECT_EQ(Connect(PosixPorts(), c.port, handle, dcb), c.step)
+        << c.name << ": '" << c.port << "'";
+    EXPECT_EQ(handle, -1) << c.name;
+    EXPECT_EQ(OpenDescriptors(), descriptors) << c.name << ": closed again: '" << c.port << "'";
   }
   EXPECT_EQ(ReadFile(dir / "file"), "not a port");
 }

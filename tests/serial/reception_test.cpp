@@ -34,19 +34,24 @@ TEST(ReceptionListing, FollowsTheDumpRuleForEveryLength) {
 
 TEST(ReceptionListing, ExamplesAsTheyRead) {
   const struct {
+    const char* name;
     std::string bytes;
     std::vector<std::string> lines;
   } cases[] = {
-      {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", {"01020304   05060708   090A"}},
-      {"\xDE\xAD\xBE\xEF", {"DEADBEEF   "}},
-      {std::string(32, '\xAB'),
+      {"a short last group has no blanks",
+       "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A",
+       {"01020304   05060708   090A"}},
+      {"a full group ends in blanks", "\xDE\xAD\xBE\xEF", {"DEADBEEF   "}},
+      {"a full line is followed by an empty one",
+       std::string(32, '\xAB'),
        {"ABABABAB   ABABABAB   ABABABAB   ABABABAB   ABABABAB   ABABABAB   ABABABAB   ABABABAB   ",
         ""}},
-      {std::string(33, '\x0F'),
+      {"one byte past a full line",
+       std::string(33, '\x0F'),
        {"0F0F0F0F   0F0F0F0F   0F0F0F0F   0F0F0F0F   0F0F0F0F   0F0F0F0F   0F0F0F0F   0F0F0F0F   ",
         "0F"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReceptionListing(AsBytes(c.bytes)), c.lines);
+  for (const auto& c : cases) EXPECT_EQ(ReceptionListing(AsBytes(c.bytes)), c.lines) << c.name;
 }
 
 TEST(StoreRxHex, WritesFromPositionZeroAndKeepsWhatLiesBeyond) {

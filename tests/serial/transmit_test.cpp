@@ -29,18 +29,27 @@ class BinaryFile : public ::testing::Test {
 
 TEST_F(BinaryFile, IsLoadedFromPositionZeroUpToTheBuffersSize) {
   const struct {
+    const char* name;
     std::size_t size;
     std::size_t loaded;
-  } cases[] = {{0, 0}, {1, 1}, {16, 16}, {8191, 8191}, {8192, 8192}, {8193, 8192}, {100000, 8192}};
+  } cases[] = {
+      {"an empty file", 0, 0},
+      {"one byte", 1, 1},
+      {"a few bytes", 16, 16},
+      {"one byte less than the buffer", 8191, 8191},
+      {"exactly the buffer", 8192, 8192},
+      {"one byte more than the buffer", 8193, 8192},
+      {"far more than the buffer", 100000, 8192},
+  };
   for (const auto& c : cases) {
     tx_buf->fill(0xEE);
     const std::string bytes = Stream(c.size, c.size);
     const auto loaded = LoadBinaryFile(PosixFiles(), dir.Write("f.bin", bytes), *tx_buf);
-    ASSERT_TRUE(loaded) << c.size;
-    EXPECT_EQ(*loaded, c.loaded) << c.size;
-    EXPECT_EQ(Image(0, c.loaded), bytes.substr(0, c.loaded)) << c.size;
+    ASSERT_TRUE(loaded) << c.name << ": " << c.size;
+    EXPECT_EQ(*loaded, c.loaded) << c.name << ": " << c.size;
+    EXPECT_EQ(Image(0, c.loaded), bytes.substr(0, c.loaded)) << c.name << ": " << c.size;
     if (c.loaded < kTxBufSize) {
-      EXPECT_EQ((*tx_buf)[c.loaded], 0xEE) << "nothing behind the file";
+      EXPECT_EQ((*tx_buf)[c.loaded], 0xEE) << c.name << ": nothing behind the file";
     }
   }
 }

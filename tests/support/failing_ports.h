@@ -54,15 +54,16 @@ class FailingPorts final : public PortLayer {
 
 // Every step of "Connect" with the message its failure shows.
 inline constexpr struct {
+  const char* name;
   ConnectStep step;
   const char* text;
 } kConnectSteps[] = {
-    {ConnectStep::kOpen, "Failure to open COM port"},
-    {ConnectStep::kNonBlocking, "SetupComm() failed"},
-    {ConnectStep::kGetSettings, "GetCommState() failed"},
-    {ConnectStep::kBuildMode, "BuildCommDCB() failed"},
-    {ConnectStep::kSetSettings, "SetCommState() failed"},
-    {ConnectStep::kTimeoutCheck, "SetCommTimeouts() failed"},
+    {"the open fails", ConnectStep::kOpen, "Failure to open COM port"},
+    {"readying the descriptor fails", ConnectStep::kNonBlocking, "SetupComm() failed"},
+    {"reading the settings fails", ConnectStep::kGetSettings, "GetCommState() failed"},
+    {"building the line mode fails", ConnectStep::kBuildMode, "BuildCommDCB() failed"},
+    {"applying the settings fails", ConnectStep::kSetSettings, "SetCommState() failed"},
+    {"the timeout check fails", ConnectStep::kTimeoutCheck, "SetCommTimeouts() failed"},
 };
 
 }  // namespace brunsvoll::testing
