@@ -38,8 +38,7 @@ void BM_BatchProcessStartAndExit(benchmark::State& state) {
   for (auto _ : state) {
     const pid_t pid = fork();
     if (pid == 0) {
-      freopen("/dev/null", "r", stdin);
-      freopen("/dev/null", "w", stderr);
+      if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stderr)) _exit(127);
       execl(BRUNSVOLL_BATCH, BRUNSVOLL_BATCH, static_cast<char*>(nullptr));
       _exit(127);
     }
