@@ -104,5 +104,15 @@ TEST(Emulator, HelpNamesEveryOption) {
   EXPECT_EQ(RunProcess({BRUNSVOLL_BOARD, "--bogus"}, "", dir.path()).status, 2);
 }
 
+TEST(Emulator, VersionNamesTheProgramAndItsVersion) {
+  TempDir dir;
+  const auto r = RunProcess({BRUNSVOLL_BOARD, "--version"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("brunsvoll-board ") + BRUNSVOLL_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(RunProcess({BRUNSVOLL_BOARD, "--help"}, "", dir.path()).out.find("--version"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace brunsvoll::testing

@@ -47,7 +47,7 @@ void Say(const std::string& text) {
 }
 
 const char kUsage[] =
-    "usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo] [--help]\n"
+    "Usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo] [--help | --version]\n"
     "\n"
     "A virtual target board on a pseudo-terminal, for the Brunsvoll workbench.\n"
     "It prints the name of its port and answers what the workbench sends:\n"
@@ -64,6 +64,7 @@ const char kUsage[] =
     "               baud (1920 bytes a second).\n"
     "  --echo       echo mode: send back every byte received, and nothing else.\n"
     "  --help       show this text.\n"
+    "  --version    show the program's version.\n"
     "\n"
     "Stop it with Ctrl-C (or SIGTERM).\n";
 
@@ -119,6 +120,10 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      parsed.exit_status = 0;
+      return parsed;
+    } else if (a == "--version") {
+      std::fputs("brunsvoll-board " BRUNSVOLL_VERSION "\n", stdout);
       parsed.exit_status = 0;
       return parsed;
     } else if (a == "--link" && i + 1 < argc) {
