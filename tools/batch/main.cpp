@@ -2,16 +2,18 @@
 // offscreen platform, driven by SCRIPT (or standard input). Standard output
 // receives the log's lines; standard error the status lines, dialogs and
 // prints. Exit status 0 at the script's end or a confirmed "Exit", 2 after a
-// script error.
+// script error. `--help` and `--version` print their texts (tools/batch/help.h).
 #include <QApplication>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "app/Unit1.h"
 #include "app/startup.h"
 #include "core/application.h"
 #include "core/filelayer.h"
 #include "tools/batch/batch.h"
+#include "tools/batch/help.h"
 
 namespace {
 
@@ -25,6 +27,14 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     brunsvoll::batch::ErrorLine("batch: ", "usage: brunsvoll-batch [SCRIPT]");
     return 2;
+  }
+  if (argc == 2) {
+    const std::string_view option = argv[1];
+    if (option == "--help" || option == "--version") {
+      std::cout << (option == "--help" ? brunsvoll::batch::kHelp : brunsvoll::batch::kVersion)
+                << std::flush;
+      return std::cout ? 0 : 1;  // 1: standard output could not be written
+    }
   }
   std::ifstream file;
   if (argc == 2 && std::string(argv[1]) != "-") {
