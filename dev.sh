@@ -11,6 +11,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  help2man scdoc lintian man-db
   fonts-wine locales dpkg-dev
 )
 

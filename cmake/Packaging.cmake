@@ -1,13 +1,83 @@
 # Installation and the Debian package: the three programs, a desktop entry,
-# an icon and the documents. `cpack -G DEB` in the build folder makes the
-# .deb; its dependencies come from the shared-library scan plus what that
-# scan cannot see: Qt's platform plugins, and the Tahoma-compatible font.
+# an icon, the manual pages and the documents. `cpack -G DEB` in the build
+# folder makes the .deb; its dependencies come from the shared-library scan
+# plus what that scan cannot see: Qt's platform plugins, and the
+# Tahoma-compatible font.
 include(GNUInstallDirs)
+
+set(BRUNSVOLL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brunsvoll)
 
 install(FILES packaging/brunsvoll.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/brunsvoll.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES README.md docs/board-protocol.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brunsvoll)
+install(FILES README.md docs/board-protocol.md DESTINATION ${BRUNSVOLL_DOC_DIR})
+
+# Directories the installation creates are rwxr-xr-x whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The manual pages, made at build time: brunsvoll-batch's and
+# brunsvoll-board's from their own --help and --version (so a page says what
+# the program says), with the closing sections in packaging/*.h2m;
+# brunsvoll's, which has no options, from packaging/brunsvoll.1.scd. Pages
+# and the changelog are compressed as Debian's tools do (gzip -9n: the
+# highest level, and no name or time stamp inside).
+find_program(BRUNSVOLL_HELP2MAN help2man REQUIRED)
+find_program(BRUNSVOLL_SCDOC scdoc REQUIRED)
+find_program(BRUNSVOLL_GZIP gzip REQUIRED)
+set(_man ${CMAKE_BINARY_DIR}/man)
+file(MAKE_DIRECTORY ${_man})
+
+function(brunsvoll_help2man program summary)
+  set(include ${PROJECT_SOURCE_DIR}/packaging/${program}.h2m)
+  add_custom_command(
+    OUTPUT ${_man}/${program}.1.gz
+    COMMAND ${BRUNSVOLL_HELP2MAN} --no-info --name=${summary} --include=${include}
+            --output=${_man}/${program}.1 $<TARGET_FILE:${program}>
+    COMMAND ${BRUNSVOLL_GZIP} -9nf ${_man}/${program}.1
+    DEPENDS ${program} ${include}
+    COMMENT "Manual page of ${program} from its --help"
+    VERBATIM)
+endfunction()
+brunsvoll_help2man(brunsvoll-batch "run the Brunsvoll workbench headless from a script")
+brunsvoll_help2man(brunsvoll-board "virtual target board on a pseudo-terminal")
+
+configure_file(packaging/brunsvoll.1.scd ${_man}/brunsvoll.1.scd @ONLY)
+add_custom_command(
+  OUTPUT ${_man}/brunsvoll.1.gz
+  COMMAND sh -c "\"$1\" <\"$2\" >\"$3\"" sh ${BRUNSVOLL_SCDOC} ${_man}/brunsvoll.1.scd
+          ${_man}/brunsvoll.1
+  COMMAND ${BRUNSVOLL_GZIP} -9nf ${_man}/brunsvoll.1
+  DEPENDS ${_man}/brunsvoll.1.scd
+  COMMENT "Manual page of brunsvoll"
+  VERBATIM)
+
+# The package's changelog. Its newest entry names the version that the
+# package gets: the project's version and the Debian revision after the dash.
+set(_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_changelog})
+file(STRINGS ${_changelog} _newest LIMIT_COUNT 1)
+string(REPLACE "." "\\." _version_pattern "${PROJECT_VERSION}")
+if(NOT _newest MATCHES "^brunsvoll \\(${_version_pattern}-([0-9]+)\\) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry must be of version "
+                      "${PROJECT_VERSION}-N (the project's version), not: ${_newest}")
+endif()
+set(BRUNSVOLL_DEBIAN_REVISION ${CMAKE_MATCH_1})
+add_custom_command(
+  OUTPUT ${_man}/changelog.Debian.gz
+  COMMAND sh -c "\"$1\" -9nc <\"$2\" >\"$3\"" sh ${BRUNSVOLL_GZIP} ${_changelog}
+          ${_man}/changelog.Debian.gz
+  DEPENDS ${_changelog}
+  VERBATIM)
+
+add_custom_target(brunsvoll_package_docs ALL
+  DEPENDS ${_man}/brunsvoll.1.gz ${_man}/brunsvoll-batch.1.gz ${_man}/brunsvoll-board.1.gz
+          ${_man}/changelog.Debian.gz)
+install(FILES ${_man}/brunsvoll.1.gz ${_man}/brunsvoll-batch.1.gz ${_man}/brunsvoll-board.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/copyright ${_man}/changelog.Debian.gz DESTINATION ${BRUNSVOLL_DOC_DIR})
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME brunsvoll)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brunsvoll)
@@ -15,12 +85,26 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Brunsvoll")
 set(CPACK_PACKAGE_CONTACT "Brunsvoll developers <dev@brunsvoll.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Serial-port workbench for a target board with a bit-exact FFT reference")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Turns hex-text scripts into binary images and sends them to a board at 19200 baud, lists what the board sends back as a hex dump, and carries an FFT workbench whose reference numbers are reproducible to the digit. Includes brunsvoll-batch (headless, scripted) and brunsvoll-board (a virtual board on a pseudo-terminal).")
+    "serial-port workbench for a target board with a bit-exact FFT reference")
+# Debian's form of the long description: lines of at most 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Brunsvoll is a desktop workbench for hardware engineers whose target board"
+  "hangs on a serial port. It turns hex-text scripts into binary images and"
+  "sends them to the board at 19200 baud, lists what the board sends back as a"
+  "hex dump, and carries an FFT workbench whose reference numbers are"
+  "reproducible to the digit: a test-signal synthesiser, a single-precision"
+  "128-point FFT and IFFT with stage listings, an 18-bit integer butterfly, a"
+  "twiddle table, an 8-point walk-through, a writer of test-vector scripts and"
+  "a graph window."
+  ""
+  "The package also holds brunsvoll-batch, which runs the workbench headless"
+  "from a script, and brunsvoll-board, a virtual board on a pseudo-terminal to"
+  "talk to without hardware.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${BRUNSVOLL_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine")

@@ -1,24 +1,107 @@
 #!/usr/bin/env bash
-# Builds the .deb from the build folder $1 into a fresh folder and checks
-# what `dpkg-deb` reports of it.
+# Checks of the Debian package.
+#
+#   check_deb.sh build BUILD_DIR DEB_DIR   builds the .deb from BUILD_DIR into
+#                                          DEB_DIR (emptied first) and unpacks
+#                                          it into DEB_DIR/root
+#   check_deb.sh depends DEB_DIR           its dependencies and its files
+#   check_deb.sh lintian DEB_DIR           lintian reports no error and no warning
+#   check_deb.sh manpages DEB_DIR          each manual page of a program with
+#                                          --help carries that help's text
 set -euo pipefail
-build=$1
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-cd "$build"
-cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
-deb=$(ls "$out"/brunsvoll_*.deb)
-info=$(dpkg-deb --info "$deb")
-echo "$info"
-depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-fail=0
-for need in qt6-qpa-plugins fonts-wine libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
-  if ! echo "$depends" | grep -q "\b$need\b"; then echo "missing dependency: $need"; fail=1; fi
-done
-contents=$(dpkg-deb --contents "$deb")
-for path in ./usr/bin/brunsvoll ./usr/bin/brunsvoll-batch ./usr/bin/brunsvoll-board \
-            ./usr/share/applications/brunsvoll.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/brunsvoll.svg; do
-  if ! echo "$contents" | grep -q " $path\$"; then echo "missing file: $path"; fail=1; fi
-done
-exit $fail
+export LC_ALL=C
+
+the_deb() {
+  local debs=("$1"/brunsvoll_*.deb)
+  [ -f "${debs[0]}" ] || { echo "no .deb in $1 (did the build step run?)"; exit 1; }
+  echo "${debs[0]}"
+}
+
+build() {
+  local build=$1 out=$2
+  rm -rf "$out"
+  mkdir -p "$out"
+  (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
+  rm -rf "$out/_CPack_Packages"
+  dpkg-deb -x "$(the_deb "$out")" "$out/root"
+}
+
+depends() {
+  local deb info depends contents fail=0
+  deb=$(the_deb "$1")
+  info=$(dpkg-deb --info "$deb")
+  echo "$info"
+  depends=$(echo "$info" | sed -n 's/^ Depends: //p')
+  for need in qt6-qpa-plugins fonts-wine libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+    if ! echo "$depends" | grep -q "\b$need\b"; then echo "missing dependency: $need"; fail=1; fi
+  done
+  contents=$(dpkg-deb --contents "$deb")
+  for path in ./usr/bin/brunsvoll ./usr/bin/brunsvoll-batch ./usr/bin/brunsvoll-board \
+              ./usr/share/applications/brunsvoll.desktop \
+              ./usr/share/icons/hicolor/scalable/apps/brunsvoll.svg \
+              ./usr/share/man/man1/brunsvoll.1.gz ./usr/share/man/man1/brunsvoll-batch.1.gz \
+              ./usr/share/man/man1/brunsvoll-board.1.gz \
+              ./usr/share/doc/brunsvoll/copyright ./usr/share/doc/brunsvoll/changelog.Debian.gz; do
+    if ! echo "$contents" | grep -q " $path\$"; then echo "missing file: $path"; fail=1; fi
+  done
+  return $fail
+}
+
+run_lintian() {
+  local deb report
+  deb=$(the_deb "$1")
+  # Every tag is shown, down to the informational ones, and so is every
+  # override with the reason the package gives for it. (Lintian's own
+  # --fail-on would count a shown override as the tag it overrides, so the
+  # verdict is read from the report: an error or warning line fails.)
+  report=$(lintian --no-cfg --profile debian --display-level '>=pedantic' --display-experimental \
+                   --show-overrides --fail-on none "$deb" 2>&1) || {
+    echo "$report"
+    echo "lintian did not run to its end"
+    exit 1
+  }
+  echo "$report"
+  if echo "$report" | grep -q '^[EW]: '; then echo "lintian reports errors or warnings"; exit 1; fi
+}
+
+collapse() { tr -s ' \t\n' '   ' | sed 's/^ //; s/ $//'; }
+
+# The manual page, rendered as plain text on lines long enough that no
+# paragraph is broken or hyphenated, must hold every paragraph of the
+# program's --help with its words in order: the usage lines in the
+# synopsis, the option and command lists as lists.
+manpages() {
+  local root=$1/root fail=0 program page help para line text
+  for program in brunsvoll-batch brunsvoll-board; do
+    page=$(MANWIDTH=4000 man -l "$root/usr/share/man/man1/$program.1.gz" | collapse)
+    help=$("$root/usr/bin/$program" --help)
+    while IFS= read -r -d '' para; do
+      if [[ $para == Usage:* ]]; then
+        while IFS= read -r line; do
+          text=$(echo "$line" | sed -E 's/^ *(Usage|or): *//' | collapse)
+          if [[ $page != *"$text"* ]]; then echo "$program.1 lacks the usage: $text"; fail=1; fi
+        done <<<"$para"
+        continue
+      fi
+      text=$(echo "$para" | sed '1{/^Options:$/d}' | collapse)
+      if [[ $page != *"$text"* ]]; then
+        printf '%s.1 lacks the paragraph of --help:\n%s\n\n' "$program" "$para"
+        fail=1
+      fi
+    done < <(printf '%s\n' "$help" | awk 'BEGIN { RS = ""; ORS = "\0" } { print }')
+  done
+  page=$(MANWIDTH=4000 man -l "$root/usr/share/man/man1/brunsvoll.1.gz" | collapse)
+  if [[ $page != *"brunsvoll - serial-port workbench"* ]]; then
+    echo "brunsvoll.1 lacks its name line"
+    fail=1
+  fi
+  return $fail
+}
+
+case "${1:-}" in
+  build) build "$2" "$3" ;;
+  depends) depends "$2" ;;
+  lintian) run_lintian "$2" ;;
+  manpages) manpages "$2" ;;
+  *) echo "usage: check_deb.sh build BUILD_DIR DEB_DIR | depends|lintian|manpages DEB_DIR" >&2; exit 2 ;;
+esac
