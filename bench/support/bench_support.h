@@ -17,6 +17,10 @@ class SilentDialogs final : public Dialogs {
   bool Confirm(const std::string&, const std::string&) override { return false; }
   std::optional<std::string> OpenFile(const OpenFileRequest&) override { return std::nullopt; }
   void ErrorBox(const std::string&, const std::string&) override {}
+  std::optional<std::string> EnterText(const std::string&, const std::string&,
+                                       const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 // Resident memory of this process, in bytes.

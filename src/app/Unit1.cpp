@@ -71,6 +71,7 @@ TForm1::TForm1(brunsvoll::Application& app, QWidget* parent) : QMainWindow(paren
   client->setFixedSize(1387, 657);
   setCentralWidget(client);
   BuildMenu();
+  BuildToolsMenu();
   BuildControls(client);
   BuildHarmonicBoxes(client);
   log_ = std::make_unique<brunsvoll::MemoLog>(Memo1, app_.observer());

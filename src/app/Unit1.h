@@ -98,6 +98,10 @@ class TForm1 : public QMainWindow {
   QAction* Exit1;
   QMenu* Properties1;
   QAction* Portsettings1;
+  // "Tools": the check of the board's answer and its tolerance.
+  QMenu* Tools1;
+  QAction* Checktheboardsanswer1;
+  QAction* Checktolerance1;
 
   // CheckBox1 .. CheckBox132 by number.
   QCheckBox* CheckBox(int number) const {
@@ -137,6 +141,8 @@ class TForm1 : public QMainWindow {
   void Button18Click(QObject* Sender);  // Graphical view
   void Button19Click(QObject* Sender);  // Test
   void Exit1Click(QObject* Sender);
+  void Checktheboardsanswer1Click(QObject* Sender);  // Check the board's answer
+  void Checktolerance1Click(QObject* Sender);        // Check tolerance...
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -147,6 +153,7 @@ class TForm1 : public QMainWindow {
   void FindControls(QWidget* client);
   void BuildHarmonicBoxes(QWidget* client);
   void BuildMenu();
+  void BuildToolsMenu();  // after "Properties", with its bindings
   void BindHandlers();
   // Shows the plain "Error" message box owned by this window.
   void ErrorMessage(const std::string& text);

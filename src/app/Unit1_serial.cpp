@@ -9,6 +9,7 @@
 #include "core/application.h"
 #include "core/file_messages.h"
 #include "core/workspace.h"
+#include "fft/board_check.h"
 #include "serial/connect.h"
 #include "serial/reception.h"
 #include "serial/testpattern.h"
@@ -31,8 +32,11 @@ void TForm1::Button4Click(QObject*) {
 }
 
 void TForm1::Button3Click(QObject*) {
-  SetStatus(TransmittedText(
-      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len)));
+  const std::size_t sent =
+      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len);
+  KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
+                   workspace::sent_len, workspace::answer_len);
+  SetStatus(TransmittedText(sent));
 }
 
 void TForm1::Button9Click(QObject*) {
@@ -44,6 +48,8 @@ void TForm1::Button9Click(QObject*) {
   }
   const std::size_t sent =
       Transmit(Ports(), workspace::com_handle, workspace::tx_buf, static_cast<std::int32_t>(*read));
+  KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
+                   workspace::sent_len, workspace::answer_len);
   SetStatus(SentBinaryText(*read, sent));
 }
 
@@ -52,6 +58,8 @@ void TForm1::Button5Click(QObject*) {
       Receive(Ports(), workspace::com_handle, workspace::rx_buf, workspace::rx_hex);
   SetStatus(ReceptionStatus(reception));
   if (reception.outcome != ReceiveOutcome::kReceived) return;
+  KeepReception(std::span(workspace::rx_buf.data(), reception.count), workspace::answer_buf,
+                workspace::answer_len);
   if (CheckBox(1)->isChecked()) log_->Clear();
   for (const std::string& line :
        ReceptionListing(std::span(workspace::rx_buf.data(), reception.count)))

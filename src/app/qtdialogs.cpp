@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "app/Unit1.h"
@@ -45,6 +46,18 @@ std::optional<std::string> QtDialogs::OpenFile(const OpenFileRequest& request) {
   dialog.setDirectory(QFileInfo(initial).isDir() ? initial : QDir::currentPath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return TextToName(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+}
+
+std::optional<std::string> QtDialogs::EnterText(const std::string& caption,
+                                                const std::string& prompt,
+                                                const std::string& initial) {
+  QInputDialog dialog(Form1);
+  dialog.setWindowTitle(Q(caption));
+  dialog.setLabelText(Q(prompt));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setTextValue(Q(initial));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return TextToName(dialog.textValue());
 }
 
 }  // namespace brunsvoll

@@ -11,6 +11,8 @@ class QtDialogs final : public Dialogs {
   bool Confirm(const std::string& caption, const std::string& text) override;
   std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> EnterText(const std::string& caption, const std::string& prompt,
+                                       const std::string& initial) override;
 };
 
 }  // namespace brunsvoll

@@ -73,4 +73,11 @@ void Application::ErrorBox(const std::string& caption, const std::string& text) 
   dialogs_.ErrorBox(caption, text);
 }
 
+std::optional<std::string> Application::EnterText(const std::string& caption,
+                                                  const std::string& prompt,
+                                                  const std::string& initial) {
+  Flush();
+  return dialogs_.EnterText(caption, prompt, initial);
+}
+
 }  // namespace brunsvoll

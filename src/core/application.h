@@ -48,6 +48,8 @@ class Application final : public Dialogs {
   bool Confirm(const std::string& caption, const std::string& text) override;
   std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> EnterText(const std::string& caption, const std::string& prompt,
+                                       const std::string& initial) override;
 
  private:
   void RunOne(const std::function<void()>& handler);

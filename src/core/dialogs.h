@@ -34,6 +34,12 @@ class Dialogs {
   // The standard error box: the application's title as caption, an error
   // icon, OK, and the error's text (full stop rule already applied).
   virtual void ErrorBox(const std::string& caption, const std::string& text) = 0;
+  // A small entry dialog: the caption, a prompt above one edit box that
+  // starts with `initial`, OK and Cancel. The text entered, or nothing when
+  // the user cancels.
+  virtual std::optional<std::string> EnterText(const std::string& caption,
+                                               const std::string& prompt,
+                                               const std::string& initial) = 0;
 };
 
 }  // namespace brunsvoll

@@ -12,6 +12,9 @@ class Observer {
   virtual ~Observer() = default;
   virtual void LogLine(std::string_view line) = 0;
   virtual void Status(std::string_view text) = 0;
+  // The verdict of a check of the board's answer: passed or not, and its
+  // one-line text ("PASS max error ...", "FAIL ...").
+  virtual void Verdict(bool /*pass*/, std::string_view /*text*/) {}
 };
 
 }  // namespace brunsvoll

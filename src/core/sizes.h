@@ -8,4 +8,7 @@ inline constexpr int kRxBufSize = 4096;  // the bytes of one read
 inline constexpr int kRxHexSize = 4096;  // the hex text of a read
 inline constexpr int kFftSize = 128;     // points of the workbench's transform
 
+// The bytes received since the last transmission, kept for the board check.
+inline constexpr int kAnswerBufSize = 8192;
+
 }  // namespace brunsvoll

@@ -74,5 +74,22 @@ inline std::array<float, kFftSize> fft_i{};
 inline OneBasedArray<std::int32_t, kFftSize> ifft_in_r;
 inline OneBasedArray<std::int32_t, kFftSize> ifft_in_i;
 
+// The check of the board's answer ("Check the board's answer").
+//   sent_copy, sent_len      the bytes the last "Send" or "Send binary"
+//                            actually transmitted (the count its status line
+//                            showed); written by both; read by the check.
+//   answer_buf, answer_len   every byte received since that transmission, in
+//                            order, up to 8192; emptied by "Send" and "Send
+//                            binary", appended to by "Receive" and each
+//                            acquisition tick; read by the check.
+//   check_tolerance          the largest |error| that passes, in units of
+//                            2^-9; 64 at start; written by "Check tolerance";
+//                            read by the check.
+inline std::array<std::uint8_t, kTxBufSize> sent_copy{};
+inline std::int32_t sent_len = 0;
+inline std::array<std::uint8_t, kAnswerBufSize> answer_buf{};
+inline std::int32_t answer_len = 0;
+inline std::int32_t check_tolerance = 64;
+
 }  // namespace workspace
 }  // namespace brunsvoll

@@ -114,5 +114,35 @@ TEST(Emulator, VersionNamesTheProgramAndItsVersion) {
             std::string::npos);
 }
 
+TEST(Emulator, FlipBitTakesABinAPartAndABit) {
+  TempDir dir;
+  const auto help = RunProcess({BRUNSVOLL_BOARD, "--help"}, "", dir.path());
+  EXPECT_NE(help.out.find("--flip-bit BIN:PART:BIT"), std::string::npos);
+  for (const char* bad : {"128:re:0", "5:re:32", "5:xx:3", "5:re", "5", "-1:re:0", "a:re:0",
+                          "5:re:", ":re:3", "5:re:3:"}) {
+    const auto r = RunProcess({BRUNSVOLL_BOARD, "--no-link", "--flip-bit", bad}, "", dir.path());
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--flip-bit needs BIN:PART:BIT"), std::string::npos) << bad;
+  }
+  EXPECT_EQ(RunProcess({BRUNSVOLL_BOARD, "--flip-bit"}, "", dir.path()).status, 2)
+      << "the value is missing";
+
+  // A frame of zeros is answered with zeros, but for bit 17 of bin 2's
+  // imaginary word: byte 8 * 2 + 4 + 1 of the answer.
+  Emulator board(dir, {"--no-link", "--fast", "--flip-bit", "2:im:17"});
+  ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+  const int fd = OpenRaw(board.Port());
+  ASSERT_GE(fd, 0);
+  std::string frame("\x33\x00\x00\x80\x00\x00\x00\x00\x80", 9);
+  frame.append(512, '\0');
+  ASSERT_EQ(write(fd, frame.data(), frame.size()), 521);
+  std::string want(1024, '\0');
+  want[8 * 2 + 4 + 1] = '\x02';
+  EXPECT_EQ(ReadFor(fd, 1024, 3000), want);
+  close(fd);
+  EXPECT_NE(ReadFile(dir / "err").find("flipped bit 17 of bin 2's imaginary word"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace brunsvoll::testing

@@ -187,6 +187,9 @@ TEST_F(Layout, TahomaElevenPixelsAndEveryCaptionFits) {
   }
   const QFontMetrics metrics(font);
   for (auto* b : form().findChildren<QAbstractButton*>()) {
+    // The menu bar's own extension button has no caption, and its size is
+    // whatever the menu bar last gave it.
+    if (b->parentWidget() == form().menuBar()) continue;
     SCOPED_TRACE(b->objectName().toStdString());
     const int text = metrics.horizontalAdvance(b->text());
     if (qobject_cast<QPushButton*>(b)) {

@@ -13,7 +13,7 @@
 namespace brunsvoll::testing {
 
 struct DialogCall {
-  std::string kind;  // "message", "confirm", "open", "error"
+  std::string kind;  // "message", "confirm", "open", "error", "enter"
   std::string caption;
   std::string text;
   bool operator==(const DialogCall&) const = default;
@@ -51,6 +51,21 @@ class RecordingDialogs final : public Dialogs {
   void ErrorBox(const std::string& caption, const std::string& text) override {
     calls.push_back({"error", caption, text});
     if (while_open) while_open();
+  }
+
+  // Entry dialogs: the text shown at the start of each, and the queued
+  // answers (nothing: the user cancels; none left: cancelled).
+  std::vector<std::string> initials;
+  std::deque<std::optional<std::string>> entries;
+  std::optional<std::string> EnterText(const std::string& caption, const std::string& prompt,
+                                       const std::string& initial) override {
+    calls.push_back({"enter", caption, prompt});
+    initials.push_back(initial);
+    if (while_open) while_open();
+    if (entries.empty()) return std::nullopt;
+    auto entry = entries.front();
+    entries.pop_front();
+    return entry;
   }
 };
 

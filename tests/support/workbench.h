@@ -24,6 +24,8 @@ class RecordingObserver final : public Observer {
   std::vector<std::string> statuses;
   void LogLine(std::string_view line) override { lines.emplace_back(line); }
   void Status(std::string_view text) override { statuses.emplace_back(text); }
+  std::vector<std::string> verdicts;  // each as "PASS ..." or "FAIL ..."
+  void Verdict(bool, std::string_view text) override { verdicts.emplace_back(text); }
 };
 
 class Workbench : public ::testing::Test {

@@ -130,6 +130,9 @@ void Cancel(Driver& d, const std::string& args) {
   d.dialogs().QueueChoice(std::nullopt);
 }
 
+// The text of a later entry dialog: the rest of the line, kept as it is.
+void Enter(Driver& d, const std::string& args) { d.dialogs().QueueEntry(args); }
+
 void Print(Driver& d, const std::string& args) {
   const std::string name = OnlyName("print", args);
   QObject* control = d.FindOrFail(name);
@@ -198,6 +201,7 @@ constexpr NamedCommand kCommands[] = {
     {"cancel", Cancel},
     {"print", Print},
     {"save", Save},
+    {"enter", Enter},
 };
 
 }  // namespace
@@ -261,6 +265,15 @@ void ScriptDialogs::ErrorBox(const std::string& caption, const std::string& text
   ErrorLine("error: ", caption + ": " + text);
 }
 
+std::optional<std::string> ScriptDialogs::EnterText(const std::string& caption,
+                                                    const std::string& prompt, const std::string&) {
+  ErrorLine("enter: ", caption + ": " + prompt);
+  if (entries_.empty()) return std::nullopt;
+  std::string text = std::move(entries_.front());
+  entries_.pop_front();
+  return text;
+}
+
 void StreamObserver::LogLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
@@ -268,6 +281,11 @@ void StreamObserver::LogLine(std::string_view line) {
 }
 
 void StreamObserver::Status(std::string_view text) { ErrorLine("status: ", text); }
+
+void StreamObserver::Verdict(bool pass, std::string_view text) {
+  if (!pass) any_check_failed_ = true;
+  ErrorLine("check: ", text);
+}
 
 Driver::Driver(Application& app, ScriptDialogs& dialogs) : app_(app), dialogs_(dialogs) {}
 

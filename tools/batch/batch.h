@@ -34,9 +34,16 @@ class ScriptDialogs final : public Dialogs {
   std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
 
+  // Entry dialogs take the oldest queued text; with none left they are
+  // cancelled.
+  void QueueEntry(std::string text) { entries_.push_back(std::move(text)); }
+  std::optional<std::string> EnterText(const std::string& caption, const std::string& prompt,
+                                       const std::string& initial) override;
+
  private:
   std::deque<bool> answers_;
   std::deque<std::optional<std::string>> choices_;
+  std::deque<std::string> entries_;
 };
 
 // Log lines on standard output, status lines on standard error.
@@ -44,6 +51,12 @@ class StreamObserver final : public Observer {
  public:
   void LogLine(std::string_view line) override;
   void Status(std::string_view text) override;
+  // "check: PASS ..." / "check: FAIL ..." on standard error.
+  void Verdict(bool pass, std::string_view text) override;
+  bool AnyCheckFailed() const { return any_check_failed_; }
+
+ private:
+  bool any_check_failed_ = false;
 };
 
 class ScriptError {
@@ -53,7 +66,7 @@ class ScriptError {
 };
 
 // The interpreter of the script's commands: set, check, uncheck, press,
-// answer, choose, cancel, wait, print and save.
+// answer, choose, cancel, enter, wait, print and save.
 class Driver {
  public:
   Driver(Application& app, ScriptDialogs& dialogs);

@@ -1,8 +1,9 @@
 // brunsvoll-batch [SCRIPT]: runs the workbench's windows headless on Qt's
 // offscreen platform, driven by SCRIPT (or standard input). Standard output
 // receives the log's lines; standard error the status lines, dialogs and
-// prints. Exit status 0 at the script's end or a confirmed "Exit", 2 after a
-// script error. `--help` and `--version` print their texts (tools/batch/help.h).
+// prints. Exit status 0 at the script's end or a confirmed "Exit", 1 there
+// when any check of the board's answer failed, 2 after a script error.
+// `--help` and `--version` print their texts (tools/batch/help.h).
 #include <QApplication>
 #include <fstream>
 #include <iostream>
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
   brunsvoll::StartUp(app);
 
   brunsvoll::batch::Driver driver(app, dialogs);
-  const int status = driver.Run(script);
+  int status = driver.Run(script);
+  if (status == 0 && observer.AnyCheckFailed()) status = 1;
   delete Form1;
   return status;
 }

@@ -47,7 +47,8 @@ void Say(const std::string& text) {
 }
 
 const char kUsage[] =
-    "Usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo] [--help | --version]\n"
+    "Usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo]\n"
+    "                       [--flip-bit BIN:PART:BIT] [--help | --version]\n"
     "\n"
     "A virtual target board on a pseudo-terminal, for the Brunsvoll workbench.\n"
     "It prints the name of its port and answers what the workbench sends:\n"
@@ -63,17 +64,56 @@ const char kUsage[] =
     "  --fast       send answers at once instead of at the line rate of 19200\n"
     "               baud (1920 bytes a second).\n"
     "  --echo       echo mode: send back every byte received, and nothing else.\n"
+    "  --flip-bit BIN:PART:BIT\n"
+    "               a test of the workbench's check: flip bit BIT (0..31) of the\n"
+    "               PART word (re or im) of bin BIN (0..127) in every answer,\n"
+    "               as a faulty board would; 5:re:12 adds or takes 4096 units.\n"
     "  --help       show this text.\n"
     "  --version    show the program's version.\n"
     "\n"
     "Stop it with Ctrl-C (or SIGTERM).\n";
+
+// One bit of one word of every answer, flipped: word 2 * bin (real) or
+// 2 * bin + 1 (imaginary), bit 0..31 of its 32 big-endian bits.
+struct BitFlip {
+  int bin = 0;
+  bool imaginary = false;
+  int bit = 0;
+};
 
 struct Options {
   std::string link = "COM7";
   bool make_link = true;
   bool fast = false;
   bool echo = false;
+  std::optional<BitFlip> flip;
 };
+
+// "BIN:PART:BIT", as --flip-bit takes it: BIN 0..127, PART re or im, BIT
+// 0..31, the numbers in plain decimal.
+std::optional<BitFlip> ParseBitFlip(const std::string& text) {
+  const auto number = [](const std::string& digits, int max) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    const int value = std::stoi(digits);
+    if (value > max) return std::nullopt;
+    return value;
+  };
+  const auto first = text.find(':');
+  const auto second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const std::string part = text.substr(first + 1, second - first - 1);
+  const auto bin = number(text.substr(0, first), 127);
+  const auto bit = number(text.substr(second + 1), 31);
+  if (!bin || !bit || (part != "re" && part != "im")) return std::nullopt;
+  return BitFlip{*bin, part == "im", *bit};
+}
+
+std::string BitFlipText(const BitFlip& flip) {
+  return "bit " + std::to_string(flip.bit) + " of bin " + std::to_string(flip.bin) +
+         (flip.imaginary ? "'s imaginary word" : "'s real word");
+}
 
 // The board's ends of the line get the workbench's own line mode: 19200
 // baud, 8N1, no flow control, bytes passed unchanged.
@@ -134,6 +174,16 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       options.fast = true;
     } else if (a == "--echo") {
       options.echo = true;
+    } else if (a == "--flip-bit" && i + 1 < argc) {
+      options.flip = ParseBitFlip(argv[++i]);
+      if (!options.flip) {
+        std::fprintf(
+            stderr,
+            "brunsvoll-board: --flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31), not %s\n%s",
+            argv[i], kUsage);
+        parsed.exit_status = 2;
+        return parsed;
+      }
     } else {
       std::fprintf(stderr, "brunsvoll-board: unknown option %s\n%s", a.c_str(), kUsage);
       parsed.exit_status = 2;
@@ -190,7 +240,8 @@ bool Announce(const Options& options, const Port& port) {
   Say(std::string("virtual board ready on ") + port.name +
       (options.make_link ? " (link " + brunsvoll::AbsolutePath(options.link) + ")"
                          : std::string()) +
-      (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : ""));
+      (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : "") +
+      (options.flip ? ", flipping " + BitFlipText(*options.flip) + " of every answer" : ""));
   return true;
 }
 
@@ -202,8 +253,15 @@ std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
   std::vector<std::uint8_t> reply;
   for (const auto& frame : parser.Feed(bytes)) {
     std::vector<std::string> reports;
-    const auto answer = brunsvoll::board::Answer(frame, reports);
+    auto answer = brunsvoll::board::Answer(frame, reports);
     for (const auto& r : reports) Say(r);
+    if (!answer.empty() && options.flip) {
+      const BitFlip& f = *options.flip;
+      const std::size_t word = 2 * static_cast<std::size_t>(f.bin) + (f.imaginary ? 1 : 0);
+      answer[4 * word + 3 - static_cast<std::size_t>(f.bit / 8)] ^=
+          static_cast<std::uint8_t>(1u << (f.bit % 8));
+      Say("flipped " + BitFlipText(f));
+    }
     if (!answer.empty()) {
       Say("transformed a frame of 128 words; answering with " + std::to_string(answer.size()) +
           " bytes");

@@ -1,0 +1,49 @@
+// "Tools": the check of the board's answer against the exact transform of the
+// frame last sent, and the tolerance it judges by.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/Unit1.h"
+#include "core/application.h"
+#include "core/numtext.h"
+#include "core/workspace.h"
+#include "fft/board_check.h"
+#include "ui/qtbind.h"
+
+using namespace brunsvoll;
+
+void TForm1::BuildToolsMenu() {
+  Tools1 = menuBar()->addMenu(QStringLiteral("Tools"));
+  Tools1->setObjectName(QStringLiteral("Tools1"));
+  Checktheboardsanswer1 = Tools1->addAction(QStringLiteral("Check the board's answer"));
+  Checktheboardsanswer1->setObjectName(QStringLiteral("Checktheboardsanswer1"));
+  Checktolerance1 = Tools1->addAction(QStringLiteral("Check tolerance..."));
+  Checktolerance1->setObjectName(QStringLiteral("Checktolerance1"));
+  OnTrigger(app_, Checktheboardsanswer1, this, &TForm1::Checktheboardsanswer1Click);
+  OnTrigger(app_, Checktolerance1, this, &TForm1::Checktolerance1Click);
+}
+
+void TForm1::Checktheboardsanswer1Click(QObject*) {
+  const BoardCheck check = CheckBoardAnswer(
+      std::span(workspace::sent_copy.data(), static_cast<std::size_t>(workspace::sent_len)),
+      std::span(workspace::answer_buf.data(), static_cast<std::size_t>(workspace::answer_len)),
+      workspace::check_tolerance);
+  for (const std::string& line : check.lines) log_->Append(line);
+  SetStatus(CheckStatusText(check));
+  if (auto* observer = app_.observer()) observer->Verdict(check.pass, CheckVerdictText(check));
+}
+
+void TForm1::Checktolerance1Click(QObject*) {
+  const std::optional<std::string> entered =
+      app_.EnterText(kToleranceCaption, kTolerancePrompt, IntToStr(workspace::check_tolerance));
+  if (!entered) return;
+  // A text the parser refuses throws here, before anything changes.
+  const std::int32_t tolerance = StrToInt(*entered);
+  if (tolerance < 0) {
+    ErrorMessage(kToleranceErrorText);
+    return;
+  }
+  workspace::check_tolerance = tolerance;
+  SetStatus(ToleranceSetText(tolerance));
+}

@@ -1,0 +1,389 @@
+#include "fft/board_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/numtext.h"
+#include "fft/twiddles.h"
+
+namespace brunsvoll {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutWord(Bytes& bytes, std::uint32_t word) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+}
+
+// A frame as "Convert to bin" makes it: 33, the address 8000, the count, the
+// words (imaginary half high, real half low).
+Bytes Frame(const std::vector<std::pair<int, int>>& samples, std::uint32_t count = 128) {
+  Bytes bytes{0x33};
+  PutWord(bytes, 0x8000);
+  PutWord(bytes, count);
+  for (const auto& [re, im] : samples)
+    PutWord(bytes, (static_cast<std::uint32_t>(im) & 0xFFFFu) << 16 |
+                       (static_cast<std::uint32_t>(re) & 0xFFFFu));
+  return bytes;
+}
+
+// 128 samples, all zero but `at`, which holds (re, im).
+std::vector<std::pair<int, int>> Impulse(int re, int im, int at = 0) {
+  std::vector<std::pair<int, int>> s(128, {0, 0});
+  s[static_cast<std::size_t>(at)] = {re, im};
+  return s;
+}
+
+// An answer of 128 bins (re, im), each word the 18-bit field with bits
+// 31..18 zero.
+Bytes Answer(const std::vector<std::pair<int, int>>& bins) {
+  Bytes bytes;
+  for (const auto& [re, im] : bins) {
+    PutWord(bytes, static_cast<std::uint32_t>(re) & 0x3FFFFu);
+    PutWord(bytes, static_cast<std::uint32_t>(im) & 0x3FFFFu);
+  }
+  return bytes;
+}
+
+// The transform as a direct sum in another form: complex arithmetic with
+// the unreduced angle -2 pi n k / 128 of each term.
+Complex128 DirectSum(const Complex128& x) {
+  Complex128 X;
+  for (int k = 0; k < 128; ++k) {
+    std::complex<long double> sum = 0;
+    for (int n = 0; n < 128; ++n)
+      sum += std::complex<long double>(x.re[n], x.im[n]) *
+             std::polar(1.0L, -2.0L * kPi * static_cast<long double>(n * k) / 128.0L);
+    X.re[k] = sum.real();
+    X.im[k] = sum.imag();
+  }
+  return X;
+}
+
+TEST(ExactDft, AnImpulseAtTheStartGivesItsValueInEveryBin) {
+  const struct {
+    const char* name;
+    long double re, im;
+  } cases[] = {{"unit", 1, 0}, {"mixed", -512, 300}, {"extremes", 32767, -32768}};
+  for (const auto& c : cases) {
+    Complex128 x;
+    x.re[0] = c.re;
+    x.im[0] = c.im;
+    const Complex128 X = ExactDft128(x);
+    for (int k = 0; k < 128; ++k) {
+      EXPECT_EQ(X.re[k], c.re) << c.name << " bin " << k;
+      EXPECT_EQ(X.im[k], c.im) << c.name << " bin " << k;
+    }
+  }
+}
+
+TEST(ExactDft, AShiftedImpulseTurnsByItsPositionInEveryBin) {
+  // x[m] = 1 gives X[k] = e^(-2 pi i m k / 128): magnitude 1 everywhere,
+  // and bin 32 of m = 1 is -i exactly (a quarter turn).
+  Complex128 x;
+  x.re[1] = 1;
+  const Complex128 X = ExactDft128(x);
+  for (int k = 0; k < 128; ++k)
+    EXPECT_NEAR(std::hypot(X.re[k], X.im[k]), 1.0L, 1e-18L) << "bin " << k;
+  EXPECT_EQ(X.re[32], 0.0L);
+  EXPECT_EQ(X.im[32], -1.0L);
+  EXPECT_EQ(X.re[64], -1.0L);
+  EXPECT_EQ(X.im[64], 0.0L);
+}
+
+TEST(ExactDft, AConstantGivesEverythingInBinZero) {
+  const struct {
+    const char* name;
+    long double re, im;
+  } cases[] = {{"real", 512, 0}, {"complex", -1000, 2941}, {"full scale", 32767, 32767}};
+  for (const auto& c : cases) {
+    Complex128 x;
+    x.re.fill(c.re);
+    x.im.fill(c.im);
+    const Complex128 X = ExactDft128(x);
+    EXPECT_EQ(X.re[0], 128 * c.re) << c.name;
+    EXPECT_EQ(X.im[0], 128 * c.im) << c.name;
+    for (int k = 1; k < 128; ++k)
+      EXPECT_LT(std::hypot(X.re[k], X.im[k]), 1e-9L) << c.name << " bin " << k;
+  }
+}
+
+TEST(ExactDft, OneComplexExponentialGivesEverythingInItsBin) {
+  const struct {
+    const char* name;
+    int m;
+    long double amplitude, phase;
+  } cases[] = {{"fundamental", 1, 512, 0},
+               {"high harmonic", 50, 512, 0.3L},
+               {"Nyquist", 64, 1000, 0},
+               {"negative frequency", 127, 777, -2.0L},
+               {"bin 0 turned", 0, 2, 1.0L}};
+  for (const auto& c : cases) {
+    Complex128 x;
+    for (int n = 0; n < 128; ++n) {
+      const long double angle = 2.0L * kPi * static_cast<long double>(c.m * n) / 128.0L + c.phase;
+      x.re[n] = c.amplitude * cos(angle);
+      x.im[n] = c.amplitude * sin(angle);
+    }
+    const Complex128 X = ExactDft128(x);
+    for (int k = 0; k < 128; ++k) {
+      const long double want_re = k == c.m ? 128 * c.amplitude * cos(c.phase) : 0;
+      const long double want_im = k == c.m ? 128 * c.amplitude * sin(c.phase) : 0;
+      EXPECT_NEAR(X.re[k], want_re, 1e-9L) << c.name << " bin " << k;
+      EXPECT_NEAR(X.im[k], want_im, 1e-9L) << c.name << " bin " << k;
+    }
+  }
+}
+
+TEST(ExactDft, RandomInputAgreesWithADirectSumOfComplexTerms) {
+  std::mt19937 random(20240512);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (int pass = 0; pass < 4; ++pass) {
+    Complex128 x;
+    long double energy = 0;
+    for (int n = 0; n < 128; ++n) {
+      x.re[n] = value(random);
+      x.im[n] = value(random);
+      energy += x.re[n] * x.re[n] + x.im[n] * x.im[n];
+    }
+    const Complex128 X = ExactDft128(x);
+    const Complex128 reference = DirectSum(x);
+    long double spectrum = 0;
+    for (int k = 0; k < 128; ++k) {
+      EXPECT_NEAR(X.re[k], reference.re[k], 1e-9L) << "pass " << pass << " bin " << k;
+      EXPECT_NEAR(X.im[k], reference.im[k], 1e-9L) << "pass " << pass << " bin " << k;
+      spectrum += X.re[k] * X.re[k] + X.im[k] * X.im[k];
+    }
+    // Parseval: the spectrum holds 128 times the signal's energy.
+    EXPECT_NEAR(spectrum / (128 * energy), 1.0L, 1e-15L) << "pass " << pass;
+  }
+}
+
+TEST(BoardCheck, TheFrameSentMustBeOneFrameOf128Words) {
+  Bytes long_frame = Frame(Impulse(1, 0));
+  long_frame.insert(long_frame.end(), 9, 0x33);
+  Bytes one_more = Frame(Impulse(1, 0));
+  one_more.push_back(0);
+  Bytes short_frame = Frame(Impulse(1, 0));
+  short_frame.resize(9 + 72 * 4 + 2);
+  const struct {
+    const char* name;
+    Bytes sent;
+    std::string problem;
+  } cases[] = {
+      {"nothing sent", {}, "no frame has been sent"},
+      {"another first byte", {0x3A, 0, 0, 0x80, 0}, "the first byte sent is 3A, not 33"},
+      {"a header cut short",
+       {0x33, 0, 0, 0x80, 0},
+       "the frame sent holds 5 bytes, fewer than its 9-byte header"},
+      {"64 words", Frame(std::vector<std::pair<int, int>>(64, {1, 1}), 64),
+       "the frame sent holds 64 words; 128 needed"},
+      {"a frame cut short", short_frame, "the frame sent holds 72 words and 2 bytes; 128 needed"},
+      {"128 words announced as 64", Frame(Impulse(1, 0), 64),
+       "the frame sent announces 64 words; 128 needed"},
+      {"more after the frame", long_frame,
+       "9 bytes were sent after the frame; one frame of 521 bytes needed"},
+      {"one byte after the frame", one_more,
+       "1 byte was sent after the frame; one frame of 521 bytes needed"},
+  };
+  for (const auto& c : cases) {
+    const SentFrame f = ReadSentFrame(c.sent);
+    EXPECT_FALSE(f.inputs) << c.name;
+    EXPECT_EQ(f.problem, c.problem) << c.name;
+    const BoardCheck check = CheckBoardAnswer(c.sent, Answer(Impulse(1, 0)), 64);
+    EXPECT_FALSE(check.checked) << c.name;
+    EXPECT_TRUE(check.lines.empty()) << c.name << ": nothing is listed";
+    EXPECT_EQ(CheckStatusText(check), "Board answer not checked: " + c.problem) << c.name;
+    EXPECT_EQ(CheckVerdictText(check), "FAIL " + c.problem) << c.name;
+  }
+}
+
+TEST(BoardCheck, TheWordsOfTheFrameAreSixteenBitHalves) {
+  auto samples = Impulse(32767, -32768);
+  samples[1] = {-1, 1};
+  samples[2] = {-32768, 32767};
+  const SentFrame f = ReadSentFrame(Frame(samples));
+  ASSERT_TRUE(f.inputs);
+  EXPECT_EQ(f.inputs->re[0], 32767);
+  EXPECT_EQ(f.inputs->im[0], -32768);
+  EXPECT_EQ(f.inputs->re[1], -1);
+  EXPECT_EQ(f.inputs->im[1], 1);
+  EXPECT_EQ(f.inputs->re[2], -32768);
+  EXPECT_EQ(f.inputs->im[2], 32767);
+  EXPECT_EQ(f.inputs->re[3], 0);
+}
+
+TEST(BoardCheck, TheAnswerIsItsFirst1024BytesOf18BitFields) {
+  for (const std::size_t n : {0, 1, 1000, 1023}) {
+    const AnswerReading r = ReadBoardAnswer(Bytes(n, 0));
+    EXPECT_FALSE(r.answer) << n;
+    EXPECT_EQ(r.problem, "the answer holds " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                             "; 1024 needed");
+  }
+  Bytes bytes;
+  for (const std::uint32_t word :
+       {0x0001FFFFu, 0x00020000u, 0x0003FFFFu, 0xFFFC0005u, 0x00040000u, 0x00000000u})
+    PutWord(bytes, word);
+  bytes.resize(1024 + 100, 0xEE);  // bytes after the answer are not read
+  const AnswerReading r = ReadBoardAnswer(bytes);
+  ASSERT_TRUE(r.answer);
+  const BoardAnswer& a = *r.answer;
+  EXPECT_EQ(a.re[0], 131071);
+  EXPECT_EQ(a.im[0], -131072);
+  EXPECT_EQ(a.re[1], -1);
+  EXPECT_EQ(a.im[1], 5) << "the value is read from bits 17..0";
+  EXPECT_EQ(a.re[2], 0);
+  EXPECT_FALSE(a.stray_re[0] || a.stray_im[0] || a.stray_re[1]);
+  EXPECT_TRUE(a.stray_im[1]);
+  EXPECT_TRUE(a.stray_re[2]);
+  EXPECT_FALSE(a.stray_im[2]);
+}
+
+TEST(BoardCheck, ErrorsSummaryAndVerdictOfAnImpulse) {
+  // The exact transform of the impulse (1000, -300) is (1000, -300) in every
+  // bin; the answer is off by +40 in bin 7's real part and by -64 in bin 9's
+  // imaginary part.
+  auto bins = std::vector<std::pair<int, int>>(128, {1000, -300});
+  bins[7].first += 40;
+  bins[9].second -= 64;
+  const Bytes sent = Frame(Impulse(1000, -300)), answer = Answer(bins);
+
+  const BoardCheck pass = CheckBoardAnswer(sent, answer, 64);
+  ASSERT_TRUE(pass.checked);
+  EXPECT_TRUE(pass.pass) << "64 is within the tolerance 64";
+  EXPECT_EQ(pass.max_error, 64);
+  EXPECT_EQ(pass.max_bin, 9);
+  EXPECT_TRUE(pass.max_imaginary);
+  EXPECT_EQ(pass.error.re[7], 40);
+  EXPECT_EQ(pass.error.im[9], -64);
+  // RMS sqrt((40^2 + 64^2) / 256) = 4.717; SQNR 10 log10(128 (1000^2 + 300^2) / 5696) = 43.89.
+  EXPECT_EQ(CheckStatusText(pass),
+            "Board answer PASS: max error 64.00 at bin 9 (tolerance 64), RMS 4.72, SQNR 43.9 dB");
+  EXPECT_EQ(CheckVerdictText(pass),
+            "PASS max error 64.00 at bin 9 (tolerance 64), RMS 4.72, SQNR 43.9 dB");
+  ASSERT_EQ(pass.lines.size(), 2u + 128 + 6);
+  EXPECT_EQ(pass.lines[0], "Board answer against the exact transform of the frame sent");
+  EXPECT_EQ(pass.lines[1],
+            "  k  board re  board im      exact re      exact im    error re    error im");
+  EXPECT_EQ(pass.lines[2 + 7],
+            "  7      1040      -300       1000.00       -300.00       40.00        0.00");
+  EXPECT_EQ(pass.lines[2 + 9],
+            "  9      1000      -364       1000.00       -300.00        0.00      -64.00");
+  EXPECT_EQ(pass.lines[2 + 127],
+            "127      1000      -300       1000.00       -300.00        0.00        0.00");
+  EXPECT_EQ(std::vector<std::string>(pass.lines.end() - 6, pass.lines.end()),
+            (std::vector<std::string>{"max |error| 64.00 at bin 9, imaginary part",
+                                      "RMS error 4.72 over the 256 parts", "SQNR 43.9 dB",
+                                      "bins out of range: 0", "words with stray high bits: 0",
+                                      "tolerance 64: PASS"}));
+
+  const BoardCheck fail = CheckBoardAnswer(sent, answer, 63);
+  EXPECT_FALSE(fail.pass);
+  EXPECT_EQ(CheckVerdictText(fail),
+            "FAIL max error 64.00 at bin 9 over the tolerance 63, RMS 4.72, SQNR 43.9 dB");
+  EXPECT_EQ(fail.lines.back(), "tolerance 63: FAIL at bin 9");
+}
+
+TEST(BoardCheck, ABinNo18BitResultCanHoldFailsAndIsMarked) {
+  // A constant real 1024 gives 131072 in bin 0, one past the largest 18-bit
+  // value: the board's best answer, 131071, is off by 1 only, and still fails.
+  auto bins = std::vector<std::pair<int, int>>(128, {0, 0});
+  bins[0] = {131071, 0};
+  const BoardCheck c =
+      CheckBoardAnswer(Frame(std::vector<std::pair<int, int>>(128, {1024, 0})), Answer(bins), 64);
+  ASSERT_TRUE(c.checked);
+  EXPECT_FALSE(c.pass);
+  EXPECT_EQ(c.out_of_range, std::vector<int>{0});
+  EXPECT_EQ(
+      c.lines[2],
+      "  0    131071         0     131072.00          0.00       -1.00        0.00  out of range");
+  EXPECT_EQ(c.lines[3].find("out of range"), std::string::npos);
+  EXPECT_EQ(c.lines[c.lines.size() - 3], "bins out of range: 1 (0)");
+  EXPECT_EQ(c.lines.back(), "tolerance 64: FAIL at bin 0");
+  // sqrt(1 / 256) = 0.0625 rounds to even; 10 log10(131072^2) = 102.35.
+  EXPECT_EQ(CheckVerdictText(c),
+            "FAIL 1 bin out of range (the first at bin 0), max error 1.00 at bin 0 (tolerance 64), "
+            "RMS 0.06, SQNR 102.4 dB");
+}
+
+TEST(BoardCheck, StrayHighBitsAreCountedByBinAndTheValueStillRead) {
+  Bytes answer = Answer(std::vector<std::pair<int, int>>(128, {5, 0}));
+  answer[8 * 3 + 1] |= 0x10;    // bin 3's real word: bit 20
+  answer[8 * 100 + 4] |= 0x80;  // bin 100's imaginary word: bit 31
+  const BoardCheck c = CheckBoardAnswer(Frame(Impulse(5, 0)), answer, 0);
+  ASSERT_TRUE(c.checked);
+  EXPECT_TRUE(c.pass) << "the values are exact; stray bits are reported, not judged";
+  EXPECT_EQ(c.strays, (std::vector<std::string>{"3 re", "100 im"}));
+  EXPECT_EQ(c.lines[2 + 3].substr(c.lines[2 + 3].size() - 20), "  stray high bits re");
+  EXPECT_EQ(c.lines[2 + 100].substr(c.lines[2 + 100].size() - 20), "  stray high bits im");
+  EXPECT_EQ(c.lines[c.lines.size() - 2], "words with stray high bits: 2 (bin 3 re, 100 im)");
+  EXPECT_EQ(CheckVerdictText(c),
+            "PASS max error 0.00 at bin 0 (tolerance 0), RMS 0.00, SQNR inf dB, 2 words with stray "
+            "high bits");
+}
+
+TEST(BoardCheck, BytesBeyondTheAnswerAreNamedAndNotChecked) {
+  Bytes answer = Answer(std::vector<std::pair<int, int>>(128, {0, 0}));
+  answer.resize(2048, 0xFF);
+  const BoardCheck c = CheckBoardAnswer(Frame(Impulse(0, 0)), answer, 64);
+  ASSERT_TRUE(c.checked);
+  EXPECT_TRUE(c.pass);
+  EXPECT_EQ(c.lines[c.lines.size() - 2],
+            "received since the frame: 2048 bytes; the first 1024 checked");
+  EXPECT_EQ(CheckVerdictText(c),
+            "PASS max error 0.00 at bin 0 (tolerance 64), RMS 0.00, SQNR undefined (no signal, no "
+            "error)");
+}
+
+TEST(BoardCheck, TheCapturedBytesFollowEachTransmissionAndRead) {
+  std::array<std::uint8_t, kTxBufSize> sent_copy{};
+  std::array<std::uint8_t, kAnswerBufSize> answer{};
+  std::int32_t sent_len = 0, answer_len = 0;
+  const Bytes frame = Frame(Impulse(1, 2));
+  KeepTransmission(frame, sent_copy, sent_len, answer_len);
+  EXPECT_EQ(sent_len, 521);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), sent_copy.begin()));
+
+  const Bytes first(3000, 0x11), second(3000, 0x22), third(3000, 0x33);
+  KeepReception(first, answer, answer_len);
+  KeepReception(second, answer, answer_len);
+  EXPECT_EQ(answer_len, 6000);
+  EXPECT_EQ(answer[2999], 0x11);
+  EXPECT_EQ(answer[3000], 0x22);
+  KeepReception(third, answer, answer_len);
+  EXPECT_EQ(answer_len, 8192) << "kept up to 8192 bytes";
+  EXPECT_EQ(answer[8191], 0x33);
+  KeepReception(first, answer, answer_len);
+  EXPECT_EQ(answer_len, 8192);
+  EXPECT_EQ(answer[8191], 0x33) << "nothing written past the buffer or over it";
+
+  KeepTransmission(Bytes{}, sent_copy, sent_len, answer_len);
+  EXPECT_EQ(sent_len, 0) << "a transmission of nothing leaves nothing sent";
+  EXPECT_EQ(answer_len, 0) << "and the answer starts again";
+}
+
+TEST(BoardCheck, FixedTexts) {
+  const struct {
+    const char* name;
+    long double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {"whole", -33, 2, "-33.00"},         {"rounded up", 65533.349L, 2, "65533.35"},
+      {"tie to even", 0.125L, 2, "0.12"},  {"tiny negative", -0.004L, 2, "0.00"},
+      {"one decimal", 71.349L, 1, "71.3"}, {"negative zero", -0.0L, 1, "0.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.name;
+  SetDecimalSeparator(",");
+  EXPECT_EQ(FixedText(-1.5L, 2), "-1,50") << "the separator of the number texts";
+  SetDecimalSeparator(".");
+}
+
+}  // namespace
+}  // namespace brunsvoll
