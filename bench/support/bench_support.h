@@ -17,6 +17,9 @@ class SilentDialogs final : public Dialogs {
   bool Confirm(const std::string&, const std::string&) override { return false; }
   std::optional<std::string> OpenFile(const OpenFileRequest&) override { return std::nullopt; }
   void ErrorBox(const std::string&, const std::string&) override {}
+  void MessageBoxWithDetail(const std::string&, const std::string&, const std::string&) override {}
+  std::optional<std::string> SaveFile(const SaveFileRequest&) override { return std::nullopt; }
+  std::optional<LineSettings> PortSettings(const LineSettings&) override { return std::nullopt; }
 };
 
 // Resident memory of this process, in bytes.

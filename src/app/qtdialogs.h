@@ -11,6 +11,10 @@ class QtDialogs final : public Dialogs {
   bool Confirm(const std::string& caption, const std::string& text) override;
   std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
+  void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                            const std::string& detail) override;
+  std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
+  std::optional<LineSettings> PortSettings(const LineSettings& current) override;
 };
 
 }  // namespace brunsvoll

@@ -73,4 +73,20 @@ void Application::ErrorBox(const std::string& caption, const std::string& text) 
   dialogs_.ErrorBox(caption, text);
 }
 
+void Application::MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                                       const std::string& detail) {
+  Flush();
+  dialogs_.MessageBoxWithDetail(caption, text, detail);
+}
+
+std::optional<std::string> Application::SaveFile(const SaveFileRequest& request) {
+  Flush();
+  return dialogs_.SaveFile(request);
+}
+
+std::optional<LineSettings> Application::PortSettings(const LineSettings& current) {
+  Flush();
+  return dialogs_.PortSettings(current);
+}
+
 }  // namespace brunsvoll

@@ -48,6 +48,10 @@ class Application final : public Dialogs {
   bool Confirm(const std::string& caption, const std::string& text) override;
   std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
+  void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                            const std::string& detail) override;
+  std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
+  std::optional<LineSettings> PortSettings(const LineSettings& current) override;
 
  private:
   void RunOne(const std::function<void()>& handler);

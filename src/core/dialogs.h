@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/line_settings.h"
+
 namespace brunsvoll {
 
 struct FileFilter {
@@ -17,6 +19,12 @@ struct FileFilter {
 struct OpenFileRequest {
   std::vector<FileFilter> filters;  // the first is selected when the dialog opens
   std::string initial_folder;       // used when it exists, else the working directory
+};
+
+struct SaveFileRequest {
+  std::vector<FileFilter> filters;  // the first is selected when the dialog opens
+  std::string folder;               // where the dialog opens
+  std::string suggested_name;       // the file name it suggests there
 };
 
 class Dialogs {
@@ -34,6 +42,16 @@ class Dialogs {
   // The standard error box: the application's title as caption, an error
   // icon, OK, and the error's text (full stop rule already applied).
   virtual void ErrorBox(const std::string& caption, const std::string& text) = 0;
+  // The plain message box with a secondary text under its text: why the
+  // failure it reports happened.
+  virtual void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                                    const std::string& detail) = 0;
+  // The file-save dialog. The absolute path to write, or nothing when the
+  // user cancels. Replacing an existing file is confirmed in the dialog.
+  virtual std::optional<std::string> SaveFile(const SaveFileRequest& request) = 0;
+  // The modal "Port settings" dialog, opened with `current`. The settings
+  // the user confirmed with OK, or nothing for Cancel.
+  virtual std::optional<LineSettings> PortSettings(const LineSettings& current) = 0;
 };
 
 }  // namespace brunsvoll

@@ -28,15 +28,26 @@ class ScriptDialogs final : public Dialogs {
  public:
   void QueueAnswer(bool yes) { answers_.push_back(yes); }
   void QueueChoice(std::optional<std::string> path) { choices_.push_back(std::move(path)); }
+  // An answer of a later "Port settings" dialog: OK with these KEY=VALUE
+  // words applied over the settings the dialog opens with, or (nothing)
+  // Cancel.
+  void QueueSettings(std::optional<std::string> words) { settings_.push_back(std::move(words)); }
 
   void MessageBox(const std::string& caption, const std::string& text) override;
   bool Confirm(const std::string& caption, const std::string& text) override;
   std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
+  void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                            const std::string& detail) override;
+  std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
+  std::optional<LineSettings> PortSettings(const LineSettings& current) override;
 
  private:
+  std::optional<std::string> TakeChoice();
+
   std::deque<bool> answers_;
   std::deque<std::optional<std::string>> choices_;
+  std::deque<std::optional<std::string>> settings_;
 };
 
 // Log lines on standard output, status lines on standard error.
@@ -53,7 +64,7 @@ class ScriptError {
 };
 
 // The interpreter of the script's commands: set, check, uncheck, press,
-// answer, choose, cancel, wait, print and save.
+// answer, choose, cancel, settings, wait, print and save.
 class Driver {
  public:
   Driver(Application& app, ScriptDialogs& dialogs);
