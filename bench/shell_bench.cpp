@@ -1,9 +1,12 @@
 // The shell: start-up, the log's append cost as it grows, and conversion.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -95,6 +98,78 @@ void BM_Convert16384DigitScript(benchmark::State& state) {
   rmdir(dir);
 }
 BENCHMARK(BM_Convert16384DigitScript)->Unit(benchmark::kMicrosecond);
+
+// Answers the save dialog with one path, every time.
+class SaveToDialogs final : public Dialogs {
+ public:
+  explicit SaveToDialogs(std::string path) : path_(std::move(path)) {}
+  void MessageBox(const std::string&, const std::string&) override { ++failures; }
+  bool Confirm(const std::string&, const std::string&) override { return false; }
+  std::optional<std::string> OpenFile(const OpenFileRequest&) override { return std::nullopt; }
+  void ErrorBox(const std::string&, const std::string&) override { ++failures; }
+  void MessageBoxWithDetail(const std::string&, const std::string&, const std::string&) override {
+    ++failures;
+  }
+  std::optional<std::string> SaveFile(const SaveFileRequest&) override { return path_; }
+  std::optional<LineSettings> PortSettings(const LineSettings&) override { return std::nullopt; }
+  std::optional<std::string> EnterText(const std::string&, const std::string&,
+                                       const std::string&) override {
+    return std::nullopt;
+  }
+  int failures = 0;
+
+ private:
+  std::string path_;
+};
+
+// Peak resident memory since the last reset, in bytes, and the reset.
+long PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+  return 0;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// File > Save of a log of range(0) lines of 88 characters (full reception
+// lines), through the handler: the dialog's answer, every line out to a
+// file beside the target, synced and renamed over it. The counters give the
+// file's size and the memory the save takes beyond the log it saves.
+void BM_SaveLog(benchmark::State& state) {
+  char dir[] = "/tmp/brunsvoll-bench-XXXXXX";
+  if (!mkdtemp(dir)) return;
+  const std::string path = std::string(dir) + "/log.txt";
+  SaveToDialogs dialogs(path);
+  Application app(dialogs, PosixFiles());
+  StartUp(app);
+  const std::string line(88, '7');
+  for (long i = 0; i < state.range(0); i += 10000) {
+    for (long j = i; j < i + 10000 && j < state.range(0); ++j) Form1->Log().Append(line);
+    Form1->Log().Flush();
+  }
+  QApplication::processEvents();
+  const long before = ResidentBytes();
+  long peak = 0;
+  for (auto _ : state) {
+    ResetPeakResident();
+    Form1->Save1->trigger();
+    peak = std::max(peak, PeakResidentBytes());
+  }
+  const long extra = peak - before;
+  struct stat st {};
+  stat(path.c_str(), &st);
+  state.counters["file_bytes"] = double(st.st_size);
+  state.counters["resident_bytes_before"] = double(before);
+  state.counters["peak_resident_bytes"] = double(peak);
+  state.counters["extra_peak_bytes"] = double(extra);
+  state.counters["extra_over_resident"] = double(extra) / double(before);
+  if (dialogs.failures) state.SkipWithError("the save failed");
+  delete Form1;
+  Form1 = nullptr;
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+BENCHMARK(BM_SaveLog)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brunsvoll::bench

@@ -21,6 +21,9 @@ class SilentDialogs final : public Dialogs {
                                        const std::string&) override {
     return std::nullopt;
   }
+  void MessageBoxWithDetail(const std::string&, const std::string&, const std::string&) override {}
+  std::optional<std::string> SaveFile(const SaveFileRequest&) override { return std::nullopt; }
+  std::optional<LineSettings> PortSettings(const LineSettings&) override { return std::nullopt; }
 };
 
 // Resident memory of this process, in bytes.

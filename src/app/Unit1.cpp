@@ -13,12 +13,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <cerrno>
 
 #include "app/Unit1_layout.h"
 #include "app/portcompleter.h"
 #include "core/application.h"
+#include "core/failure_reasons.h"
+#include "core/file_messages.h"
+#include "core/line_writer.h"
+#include "core/numtext.h"
 #include "graph/Unit2.h"
 #include "ui/controls.h"
+#include "ui/names.h"
 #include "ui/qtbind.h"
 
 namespace {
@@ -256,16 +262,28 @@ void TForm1::BindHandlers() {
   OnClick(app_, Button18, this, &TForm1::Button18Click);
   OnClick(app_, Button19, this, &TForm1::Button19Click);
   OnTrigger(app_, Exit1, this, &TForm1::Exit1Click);
+  OnClick(app_, Button10, this, &TForm1::Button10Click);
+  OnTrigger(app_, Open1, this, &TForm1::Open1Click);
+  OnTrigger(app_, Save1, this, &TForm1::Save1Click);
+  OnTrigger(app_, Portsettings1, this, &TForm1::Portsettings1Click);
   // Each tick runs the "Receive" handler, with the timer as sender.
   OnTimeout(app_, Timer1, this, &TForm1::Button5Click);
 }
 
 void TForm1::SetStatus(std::string_view text) {
-  Edit2->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  // A status may carry a file name, whose bytes need not be UTF-8.
+  Edit2->setText(brunsvoll::NameToText(text));
   if (auto* observer = app_.observer()) observer->Status(text);
 }
 
 void TForm1::ErrorMessage(const std::string& text) { app_.MessageBox("Error", text); }
+
+void TForm1::ErrorMessage(const std::string& text, const std::string& detail) {
+  if (detail.empty())
+    ErrorMessage(text);
+  else
+    app_.MessageBoxWithDetail("Error", text, detail);
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // The close box ends the program at once, without the question.
@@ -285,4 +303,39 @@ void TForm1::Button18Click(QObject*) {
 
 void TForm1::Exit1Click(QObject*) {
   if (app_.Confirm("Confirm", "Sure to quit?")) app_.Terminate();
+}
+
+namespace {
+
+// Writes every line of the log to `path`, replacing it only once all are
+// written and durable. The errno of a failure, or 0; `lines` is the count.
+int SaveLines(brunsvoll::FileLayer& files, const std::string& path, brunsvoll::MemoLog& log,
+              std::size_t& lines) {
+  int error = 0;
+  // Destroyed uncommitted, the file removes what it wrote.
+  const std::unique_ptr<brunsvoll::ReplacingFile> file = files.CreateReplacing(path, error);
+  if (!file) return error;
+  brunsvoll::LineWriter writer(*file);
+  log.ForEachLine([&writer](std::string_view line) { writer.Add(line); });
+  lines = writer.lines();
+  if (writer.Commit()) return 0;
+  return file->Error() != 0 ? file->Error() : EIO;
+}
+
+}  // namespace
+
+void TForm1::Save1Click(QObject*) {
+  using namespace brunsvoll;
+  const SaveFileRequest request{{{"Text files (*.txt)", "*.txt"}, {"All files (*)", "*"}},
+                                app_.files().CurrentDirectory(),
+                                "brunsvoll-log.txt"};
+  const std::optional<std::string> chosen = app_.SaveFile(request);
+  if (!chosen) return;
+  std::size_t lines = 0;
+  const int error = SaveLines(app_.files(), *chosen, *log_, lines);
+  if (error != 0) {
+    ErrorMessage(kFileWriteErrorText, FileFailureDetail(error));
+    return;
+  }
+  SetStatus(IntToStr(static_cast<std::int64_t>(lines)) + " lines saved to " + *chosen);
 }

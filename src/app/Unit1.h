@@ -12,6 +12,7 @@
 
 #include "app/forms.h"
 #include "app/memolog.h"
+#include "core/line_settings.h"
 
 class QAction;
 class QCheckBox;
@@ -120,6 +121,8 @@ class TForm1 : public QMainWindow {
   // The serial port layer the serial handlers use: the process's POSIX ports
   // unless another layer is set (tests set one that fails chosen steps).
   void SetPortLayer(brunsvoll::PortLayer& ports) { ports_ = &ports; }
+  // The line settings of "Port settings", which the next "Connect" uses.
+  const brunsvoll::LineSettings& PortLineSettings() const { return line_settings_; }
 
   // Handlers. `Sender` is the control (or the timer) that ran them.
   void Button1Click(QObject* Sender);   // Open (script)
@@ -143,6 +146,10 @@ class TForm1 : public QMainWindow {
   void Exit1Click(QObject* Sender);
   void Checktheboardsanswer1Click(QObject* Sender);  // Check the board's answer
   void Checktolerance1Click(QObject* Sender);        // Check tolerance...
+  void Button10Click(QObject* Sender);       // Display binary
+  void Open1Click(QObject* Sender);          // File > Open: as the "Open" beside "asm file"
+  void Save1Click(QObject* Sender);          // File > Save: the log to a file
+  void Portsettings1Click(QObject* Sender);  // Properties > Port settings
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -157,6 +164,9 @@ class TForm1 : public QMainWindow {
   void BindHandlers();
   // Shows the plain "Error" message box owned by this window.
   void ErrorMessage(const std::string& text);
+  // The same box with the failure's reason as its secondary text; with no
+  // reason (""), the plain box above.
+  void ErrorMessage(const std::string& text, const std::string& detail);
   // The file dialog of both "Open" buttons: the chosen absolute path goes
   // into `edit`, and the working directory becomes the file's folder.
   void ChooseFileInto(QLineEdit* edit);
@@ -166,4 +176,5 @@ class TForm1 : public QMainWindow {
   brunsvoll::PortLayer* ports_ = nullptr;
   std::array<QCheckBox*, 133> check_boxes_{};
   std::unique_ptr<brunsvoll::MemoLog> log_;
+  brunsvoll::LineSettings line_settings_;
 };

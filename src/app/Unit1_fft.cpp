@@ -6,6 +6,7 @@
 
 #include "app/Unit1.h"
 #include "core/application.h"
+#include "core/failure_reasons.h"
 #include "core/file_messages.h"
 #include "core/numtext.h"
 #include "core/workspace.h"
@@ -58,12 +59,13 @@ void TForm1::Button14Click(QObject*) {
   choice.eighteen_bit = CheckBox(132)->isChecked();
   const std::string content = TestVectorScript(choice, workspace::fft_r, workspace::fft_i,
                                                workspace::ifft_in_r, workspace::ifft_in_i);
-  switch (WriteScript(app_.files(), kScriptFileName, content)) {
+  int error = 0;
+  switch (WriteScript(app_.files(), kScriptFileName, content, &error)) {
     case ScriptOutcome::kCreateFailed:
-      ErrorMessage(kFileCreateErrorText);
+      ErrorMessage(kFileCreateErrorText, FileFailureDetail(error));
       return;
     case ScriptOutcome::kWriteFailed:
-      ErrorMessage(kFileWriteErrorText);
+      ErrorMessage(kFileWriteErrorText, FileFailureDetail(error));
       return;
     case ScriptOutcome::kGenerated:
       SetStatus(kScriptGeneratedText);

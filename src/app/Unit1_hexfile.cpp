@@ -3,6 +3,7 @@
 
 #include "app/Unit1.h"
 #include "core/application.h"
+#include "core/failure_reasons.h"
 #include "core/file_messages.h"
 #include "core/numtext.h"
 #include "core/workspace.h"
@@ -26,6 +27,8 @@ void TForm1::Button1Click(QObject*) { ChooseFileInto(Edit1); }
 
 void TForm1::Button8Click(QObject*) { ChooseFileInto(Edit3); }
 
+void TForm1::Open1Click(QObject*) { ChooseFileInto(Edit1); }
+
 void TForm1::Button2Click(QObject*) {
   const ConvertResult result =
       ConvertToBin(app_.files(), TextToName(Edit1->text()), TextToName(Edit3->text()),
@@ -35,16 +38,16 @@ void TForm1::Button2Click(QObject*) {
       ErrorMessage(kNoScriptText);
       return;
     case ConvertOutcome::kOpenFailed:
-      ErrorMessage(kFileOpenErrorText);
+      ErrorMessage(kFileOpenErrorText, FileFailureDetail(result.error));
       return;
     case ConvertOutcome::kCreateFailed:
-      ErrorMessage(kFileCreateErrorText);
+      ErrorMessage(kFileCreateErrorText, FileFailureDetail(result.error));
       return;
     case ConvertOutcome::kNothingKept:
       return;
     case ConvertOutcome::kConverted:
       SetStatus(IntToStr(result.converted) + " bytes converted to binary");
-      if (!result.written) ErrorMessage(kFileWriteErrorText);
+      if (!result.written) ErrorMessage(kFileWriteErrorText, FileFailureDetail(result.error));
       return;
   }
 }

@@ -7,9 +7,11 @@
 
 #include "app/Unit1.h"
 #include "core/application.h"
+#include "core/failure_reasons.h"
 #include "core/file_messages.h"
 #include "core/workspace.h"
 #include "fft/board_check.h"
+#include "serial/binary_display.h"
 #include "serial/connect.h"
 #include "serial/reception.h"
 #include "serial/testpattern.h"
@@ -21,10 +23,10 @@ using namespace brunsvoll;
 PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
 
 void TForm1::Button4Click(QObject*) {
-  const std::optional<ConnectStep> failed =
-      Connect(Ports(), TextToName(Edit4->text()), workspace::com_handle, workspace::com_dcb);
-  if (failed) {
-    ErrorMessage(ConnectFailureText(*failed));
+  const ConnectResult result = Connect(Ports(), TextToName(Edit4->text()), line_settings_,
+                                       workspace::com_handle, workspace::com_dcb);
+  if (result.failed) {
+    ErrorMessage(ConnectFailureText(*result.failed), result.detail);
     return;
   }
   for (QPushButton* button : {Button3, Button5, Button6, Button7, Button9})
@@ -40,10 +42,11 @@ void TForm1::Button3Click(QObject*) {
 }
 
 void TForm1::Button9Click(QObject*) {
+  int error = 0;
   const std::optional<std::size_t> read =
-      LoadBinaryFile(app_.files(), TextToName(Edit3->text()), workspace::tx_buf);
+      LoadBinaryFile(app_.files(), TextToName(Edit3->text()), workspace::tx_buf, &error);
   if (!read) {
-    ErrorMessage(kFileOpenErrorText);
+    ErrorMessage(kFileOpenErrorText, FileFailureDetail(error));
     return;
   }
   const std::size_t sent =
@@ -76,4 +79,33 @@ void TForm1::Button7Click(QObject*) { Timer1->stop(); }
 void TForm1::Button19Click(QObject*) {
   WriteTestPattern(workspace::rx_hex);
   for (const std::string& line : TestPatternListing(workspace::rx_hex)) log_->Append(line);
+}
+
+void TForm1::Button10Click(QObject*) {
+  // The file "Send binary" sends, listed as a reception is; the workspace
+  // stays as it is.
+  const std::string name = TextToName(Edit3->text());
+  const BinaryFileHead head = ReadBinaryFileHead(app_.files(), name);
+  if (!head.read) {
+    ErrorMessage(kFileOpenErrorText, FileFailureDetail(head.error));
+    return;
+  }
+  SetStatus(BinaryDisplayedText(head.bytes.size(), head.size, name));
+  for (const std::string& line : ReceptionListing(head.bytes)) log_->Append(line);
+}
+
+void TForm1::Portsettings1Click(QObject*) {
+  const std::optional<LineSettings> chosen = app_.PortSettings(line_settings_);
+  if (!chosen) return;
+  // An open port takes the settings at once, or keeps its own and the
+  // dialog's settings stay what the port has.
+  if (workspace::com_handle >= 0) {
+    const ApplyResult applied =
+        ApplyLineSettings(Ports(), workspace::com_handle, *chosen, workspace::com_dcb);
+    if (!applied.applied) {
+      ErrorMessage(kPortSettingsRefusedText, applied.detail);
+      return;
+    }
+  }
+  line_settings_ = *chosen;
 }

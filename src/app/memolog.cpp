@@ -51,4 +51,15 @@ std::string MemoLog::Line(int index) {
   return memo_->document()->findBlockByNumber(index).text().toStdString();
 }
 
+void MemoLog::ForEachLine(const std::function<void(std::string_view line)>& visit) {
+  Flush();
+  const int count = WidgetCount();
+  QTextBlock block = memo_->document()->begin();
+  QByteArray utf8;
+  for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+    utf8 = block.text().toUtf8();
+    visit(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  }
+}
+
 }  // namespace brunsvoll

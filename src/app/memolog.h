@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class MemoLog {
   // Line `index` (from 0) of the widget's text; flushes first.
   std::string Line(int index);
   void Flush();
+  // Every line as it stands, in order, including what the user typed, as
+  // UTF-8; lines appended and not yet shown are flushed first. A view is
+  // valid only during its call.
+  void ForEachLine(const std::function<void(std::string_view line)>& visit);
 
  private:
   int WidgetCount() const;

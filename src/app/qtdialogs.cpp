@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "app/Unit1.h"
+#include "app/portsettingsdialog.h"
 #include "ui/names.h"
 
 namespace brunsvoll {
@@ -58,6 +59,34 @@ std::optional<std::string> QtDialogs::EnterText(const std::string& caption,
   dialog.setTextValue(Q(initial));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return TextToName(dialog.textValue());
+}
+
+void QtDialogs::MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                                     const std::string& detail) {
+  QMessageBox box(QMessageBox::NoIcon, Q(caption), Q(text), QMessageBox::Ok, Form1);
+  // The detail may hold a name's bytes, which need not be UTF-8.
+  box.setInformativeText(NameToText(detail));
+  box.exec();
+}
+
+std::optional<std::string> QtDialogs::SaveFile(const SaveFileRequest& request) {
+  QFileDialog dialog(Form1);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (const auto& filter : request.filters) filters << Q(filter.description);
+  dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
+  dialog.setDirectory(NameToText(request.folder));
+  dialog.selectFile(NameToText(request.suggested_name));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return TextToName(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+}
+
+std::optional<LineSettings> QtDialogs::PortSettings(const LineSettings& current) {
+  PortSettingsDialog dialog(current, Form1);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Settings();
 }
 
 }  // namespace brunsvoll

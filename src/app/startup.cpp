@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <csignal>
 
 #include "app/Unit1.h"
 #include "core/application.h"
@@ -31,6 +32,9 @@ QFont WorkbenchFont() {
 }
 
 void StartUp(Application& app) {
+  // A write past a file-size limit then fails as a write error (reported as
+  // "FileWrite error") instead of ending the program with the log unsaved.
+  std::signal(SIGXFSZ, SIG_IGN);
   SetDecimalSeparator(DecimalSeparatorFromEnvironment());
   QApplication::setFont(WorkbenchFont());
   Form1 = new TForm1(app);

@@ -80,4 +80,20 @@ std::optional<std::string> Application::EnterText(const std::string& caption,
   return dialogs_.EnterText(caption, prompt, initial);
 }
 
+void Application::MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                                       const std::string& detail) {
+  Flush();
+  dialogs_.MessageBoxWithDetail(caption, text, detail);
+}
+
+std::optional<std::string> Application::SaveFile(const SaveFileRequest& request) {
+  Flush();
+  return dialogs_.SaveFile(request);
+}
+
+std::optional<LineSettings> Application::PortSettings(const LineSettings& current) {
+  Flush();
+  return dialogs_.PortSettings(current);
+}
+
 }  // namespace brunsvoll

@@ -50,6 +50,10 @@ class Application final : public Dialogs {
   void ErrorBox(const std::string& caption, const std::string& text) override;
   std::optional<std::string> EnterText(const std::string& caption, const std::string& prompt,
                                        const std::string& initial) override;
+  void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                            const std::string& detail) override;
+  std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
+  std::optional<LineSettings> PortSettings(const LineSettings& current) override;
 
  private:
   void RunOne(const std::function<void()>& handler);

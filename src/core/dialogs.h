@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/line_settings.h"
+
 namespace brunsvoll {
 
 struct FileFilter {
@@ -17,6 +19,12 @@ struct FileFilter {
 struct OpenFileRequest {
   std::vector<FileFilter> filters;  // the first is selected when the dialog opens
   std::string initial_folder;       // used when it exists, else the working directory
+};
+
+struct SaveFileRequest {
+  std::vector<FileFilter> filters;  // the first is selected when the dialog opens
+  std::string folder;               // where the dialog opens
+  std::string suggested_name;       // the file name it suggests there
 };
 
 class Dialogs {
@@ -40,6 +48,16 @@ class Dialogs {
   virtual std::optional<std::string> EnterText(const std::string& caption,
                                                const std::string& prompt,
                                                const std::string& initial) = 0;
+  // The plain message box with a secondary text under its text: why the
+  // failure it reports happened.
+  virtual void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                                    const std::string& detail) = 0;
+  // The file-save dialog. The absolute path to write, or nothing when the
+  // user cancels. Replacing an existing file is confirmed in the dialog.
+  virtual std::optional<std::string> SaveFile(const SaveFileRequest& request) = 0;
+  // The modal "Port settings" dialog, opened with `current`. The settings
+  // the user confirmed with OK, or nothing for Cancel.
+  virtual std::optional<LineSettings> PortSettings(const LineSettings& current) = 0;
 };
 
 }  // namespace brunsvoll

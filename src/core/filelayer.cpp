@@ -42,10 +42,16 @@ class PosixFile final : public File {
     while (done < count) {
       const ssize_t n = ::write(fd_, p + done, count - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
     return done;
+  }
+
+  long long Size() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
   }
 
  private:
@@ -56,16 +62,22 @@ class PosixFile final : public File {
   std::uint8_t buffer_[65536];
 };
 
+// Closes `fd` and fails with `error` in errno.
+int CloseFailing(int fd, int error) {
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 // Opens without blocking (a FIFO would otherwise wait for a writer), accepts
 // only a regular file, takes the exclusive lock, then switches to blocking IO.
 int OpenLocked(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  if (::fstat(fd, &st) != 0) return CloseFailing(fd, errno);
+  if (!S_ISREG(st.st_mode)) return CloseFailing(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return CloseFailing(fd, errno);
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
@@ -211,7 +223,7 @@ std::unique_ptr<File> FileLayer::CreateAnew(const std::string& path) {
   const int fd = OpenLocked(path, O_RDWR | O_CREAT);
   if (fd < 0) return nullptr;
   if (::ftruncate(fd, 0) != 0) {
-    ::close(fd);
+    CloseFailing(fd, errno);
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd);

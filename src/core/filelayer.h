@@ -6,6 +6,10 @@
 // regular files are opened; a folder, FIFO or device is refused without
 // blocking. The virtual interface lets tests reach failures that a real file
 // system does not offer on demand.
+//
+// Every failure leaves its reason in errno: the system's own, or, for the
+// layer's refusals, EWOULDBLOCK for a lock held elsewhere, EISDIR for a
+// folder and EINVAL for a FIFO, device or socket.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +31,8 @@ class File {
   // Writes all `count` bytes in order; returns how many were written, which
   // is less than `count` only when the write failed.
   virtual std::size_t Write(const void* data, std::size_t count) = 0;
+  // The file's size in bytes when it was asked, or -1 when unknown.
+  virtual long long Size() { return -1; }
 };
 
 // A file written beside its target and put in the target's place only when

@@ -1,5 +1,7 @@
 #include "fft/script_writer.h"
 
+#include <cerrno>
+
 #include "core/numtext.h"
 
 namespace brunsvoll {
@@ -53,10 +55,15 @@ std::string TestVectorScript(const ScriptChoice& choice, const std::array<float,
   return text;
 }
 
-ScriptOutcome WriteScript(FileLayer& files, const std::string& path, const std::string& content) {
+ScriptOutcome WriteScript(FileLayer& files, const std::string& path, const std::string& content,
+                          int* error) {
   const std::unique_ptr<File> file = files.CreateAnew(path);
-  if (!file) return ScriptOutcome::kCreateFailed;
+  if (!file) {
+    if (error) *error = errno;
+    return ScriptOutcome::kCreateFailed;
+  }
   const bool written = file->Write(content.data(), content.size()) == content.size();
+  if (!written && error) *error = errno;
   return written ? ScriptOutcome::kGenerated : ScriptOutcome::kWriteFailed;
 }
 

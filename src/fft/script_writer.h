@@ -64,6 +64,8 @@ enum class ScriptOutcome {
 };
 
 // Creates `path` anew (locked while written), writes `content`, closes it.
-ScriptOutcome WriteScript(FileLayer& files, const std::string& path, const std::string& content);
+// On a failure, `error` (when given) receives its errno.
+ScriptOutcome WriteScript(FileLayer& files, const std::string& path, const std::string& content,
+                          int* error = nullptr);
 
 }  // namespace brunsvoll

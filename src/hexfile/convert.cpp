@@ -1,5 +1,6 @@
 #include "hexfile/convert.h"
 
+#include <cerrno>
 #include <limits>
 
 #include "core/numtext.h"
@@ -22,11 +23,12 @@ ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
                            std::array<std::uint8_t, kTxBufSize>& tx_buf, std::int32_t& tx_len) {
   if (!files.FileExists(script_path)) return {ConvertOutcome::kNoScript};
   vars.asm_file = files.OpenRead(script_path);
-  if (!vars.asm_file) return {ConvertOutcome::kOpenFailed};
+  if (!vars.asm_file) return {ConvertOutcome::kOpenFailed, true, 0, errno};
   vars.bin_file = files.CreateAnew(binary_path);
   if (!vars.bin_file) {
+    const int error = errno;
     vars.asm_file.reset();
-    return {ConvertOutcome::kCreateFailed};
+    return {ConvertOutcome::kCreateFailed, true, 0, error};
   }
 
   // Only the characters that can reach the image are held; the rest of a
@@ -46,8 +48,8 @@ ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
     vars.conv_len = static_cast<std::int32_t>(PairHexDigits(kept, tx_buf));
     tx_len = vars.conv_len;
     const auto count = static_cast<std::size_t>(vars.conv_len);
-    result = {ConvertOutcome::kConverted, vars.bin_file->Write(tx_buf.data(), count) == count,
-              vars.conv_len};
+    const bool written = vars.bin_file->Write(tx_buf.data(), count) == count;
+    result = {ConvertOutcome::kConverted, written, vars.conv_len, written ? 0 : errno};
   }
   vars.asm_file.reset();
   vars.bin_file.reset();

@@ -39,6 +39,7 @@ struct ConvertResult {
   ConvertOutcome outcome;
   bool written = true;         // false when writing the binary file failed or was short
   std::int32_t converted = 0;  // bytes converted (conv_len), when kConverted
+  int error = 0;               // errno of the failed open, create or write; 0 for none
 };
 
 // Converts the script into tx_buf and writes the image to the binary file.

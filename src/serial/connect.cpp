@@ -1,6 +1,27 @@
 #include "serial/connect.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/failure_reasons.h"
+
 namespace brunsvoll {
+namespace {
+
+constexpr char kHeldHereText[] = "Device or resource busy: this program already holds the port";
+
+// Whether `name` is the port this program holds open already.
+bool HeldHere(const std::string& name, int com_handle) {
+  struct stat open_port {};
+  struct stat named {};
+  return com_handle >= 0 && ::fstat(com_handle, &open_port) == 0 &&
+         ::stat(name.c_str(), &named) == 0 && S_ISCHR(named.st_mode) &&
+         open_port.st_rdev == named.st_rdev;
+}
+
+}  // namespace
 
 const char* ConnectFailureText(ConnectStep step) {
   switch (step) {
@@ -22,18 +43,28 @@ const char* ConnectFailureText(ConnectStep step) {
 
 std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, int& com_handle,
                                    termios& com_dcb) {
+  return Connect(ports, name, LineSettings{}, com_handle, com_dcb).failed;
+}
+
+ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
+                      int& com_handle, termios& com_dcb) {
   const int fd = ports.Open(name);
-  if (fd < 0) return ConnectStep::kOpen;
+  if (fd < 0) {
+    const int error = errno;
+    const bool busy = error == EWOULDBLOCK || error == EBUSY;
+    return {ConnectStep::kOpen,
+            busy && HeldHere(name, com_handle) ? kHeldHereText : PortOpenDetail(error, name)};
+  }
   const auto failed = [&](ConnectStep step) {
     ports.Close(fd);
-    return step;
+    return ConnectResult{step, {}};
   };
   // Where a serial driver would size its queues, the descriptor is made
   // non-blocking; a failure shows the queue step's message.
   if (!ports.SetNonBlocking(fd)) return failed(ConnectStep::kNonBlocking);
   termios settings{};
   if (!ports.GetSettings(fd, settings)) return failed(ConnectStep::kGetSettings);
-  if (!ports.BuildSettings(settings)) return failed(ConnectStep::kBuildMode);
+  if (!ports.BuildSettings(settings, line)) return failed(ConnectStep::kBuildMode);
   if (!ports.SetSettings(fd, settings)) return failed(ConnectStep::kSetSettings);
   // The transfers keep their own deadlines: the time-outs are checked, not
   // set, and a failure shows the time-out step's message.
@@ -41,7 +72,51 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
   if (com_handle >= 0) ports.Close(com_handle);
   com_handle = fd;
   com_dcb = settings;
-  return std::nullopt;
+  return {};
+}
+
+std::string PortOpenDetail(int error, const std::string& name) {
+  if (error == EWOULDBLOCK || error == EBUSY)
+    return SystemReason(EBUSY) + ": another program holds the port";
+  if (error != EACCES && error != EPERM) return SystemReason(error);
+  // Serial devices belong to a group (usually dialout) whose members may
+  // open them.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+    return SystemReason(error);
+  const group* owner = ::getgrgid(st.st_gid);
+  const std::string group_name = owner ? owner->gr_name : std::to_string(st.st_gid);
+  return SystemReason(error) + ": " + name + " belongs to the group " + group_name +
+         ", and only its members may open it (add your user to it, for example with \"sudo "
+         "adduser $USER " +
+         group_name + "\", then log in again)";
+}
+
+ApplyResult ApplyLineSettings(PortLayer& ports, int com_handle, const LineSettings& line,
+                              termios& com_dcb) {
+  termios old{};
+  if (!ports.GetSettings(com_handle, old))
+    return {false, "The port's settings cannot be read: " + SystemReason(errno)};
+  termios wanted = old;
+  if (!ports.BuildSettings(wanted, line))
+    return {false, "These settings cannot be given to a port: " + DescribeLineSettings(line)};
+  if (ports.SetSettings(com_handle, wanted)) {
+    com_dcb = wanted;
+    return {true, {}};
+  }
+  // The system's reason when the write failed (a port that takes none of
+  // the change says EINVAL), and what the port now carries.
+  const int error = errno;
+  std::string why = SystemReason(error);
+  termios back{};
+  if (ports.GetSettings(com_handle, back))
+    why += (why.empty() ? "" : "; ") + std::string("it read back ") +
+           DescribeLineSettings(LineSettingsOf(back));
+  if (why.empty()) why = "refused";
+  // Whatever part of the change the port took is undone.
+  ports.SetSettings(com_handle, old);
+  return {false, "The port did not take " + DescribeLineSettings(line) + " (" + why +
+                     "). It keeps " + DescribeLineSettings(LineSettingsOf(old)) + "."};
 }
 
 }  // namespace brunsvoll

@@ -33,4 +33,36 @@ const char* ConnectFailureText(ConnectStep step);
 std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, int& com_handle,
                                    termios& com_dcb);
 
+struct ConnectResult {
+  std::optional<ConnectStep> failed;  // nothing: connected
+  std::string detail;                 // why the open failed, for its message box
+};
+
+// "Connect" with the line settings of "Port settings": the same steps, the
+// settings built from `line`. With the start values it does exactly what
+// the Connect above does.
+ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
+                      int& com_handle, termios& com_dcb);
+
+// Why the port `name` did not open, from the errno of the open: the
+// system's reason, with what to do for a port that is held ("Device or
+// resource busy: another program holds the port") or refused ("Permission
+// denied", with the group that owns the device).
+std::string PortOpenDetail(int error, const std::string& name);
+
+// The message box of settings an open port refused.
+inline constexpr char kPortSettingsRefusedText[] = "Port settings refused";
+
+struct ApplyResult {
+  bool applied = false;
+  std::string detail;  // why not, when not applied
+};
+
+// "Port settings" on the open port `com_handle`: its settings are read,
+// `line` is applied over them, written and read back, as "Connect" does.
+// Applied, `com_dcb` holds the new settings. Refused, the port gets back
+// the settings it had and `com_dcb` is unchanged.
+ApplyResult ApplyLineSettings(PortLayer& ports, int com_handle, const LineSettings& line,
+                              termios& com_dcb);
+
 }  // namespace brunsvoll

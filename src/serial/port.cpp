@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "serial/kernel_line.h"
+
 namespace brunsvoll {
 namespace {
 
@@ -41,14 +43,80 @@ int WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+// The rates that have a code of their own.
+constexpr struct {
+  std::uint32_t baud;
+  speed_t code;
+} kRateCodes[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
+
+bool OtherRate(const termios& t) { return (t.c_cflag & CBAUD) == KernelOtherRate(); }
+
+// Sets both speeds: by code where the rate has one, else as a number.
+bool SetSpeed(termios& t, std::uint32_t baud) {
+  for (const auto& r : kRateCodes)
+    if (r.baud == baud) return ::cfsetispeed(&t, r.code) == 0 && ::cfsetospeed(&t, r.code) == 0;
+  if (baud < kMinBaud || baud > kMaxBaud) return false;
+  // No input rate of its own (CIBAUD 0): input runs at the output rate.
+  t.c_cflag = (t.c_cflag & ~(CBAUD | CIBAUD)) | KernelOtherRate();
+  t.c_ispeed = baud;
+  t.c_ospeed = baud;
+  return true;
+}
+
+// tcgetattr, with a rate carried as a number read into c_ispeed/c_ospeed.
+bool ReadSettings(int fd, termios& settings) {
+  if (::tcgetattr(fd, &settings) != 0) return false;
+  if (!OtherRate(settings)) return true;
+  KernelLine k;
+  if (!ReadKernelLine(fd, k)) return false;
+  settings.c_ispeed = k.ispeed;
+  settings.c_ospeed = k.ospeed;
+  return true;
+}
+
+KernelLine ToKernel(const termios& t) {
+  KernelLine k;
+  k.iflag = t.c_iflag;
+  k.oflag = t.c_oflag;
+  k.cflag = t.c_cflag;
+  k.lflag = t.c_lflag;
+  k.line = t.c_line;
+  for (int i = 0; i < kKernelControlChars; ++i) k.cc[i] = t.c_cc[i];
+  k.ispeed = t.c_ispeed;
+  k.ospeed = t.c_ospeed;
+  return k;
+}
+
 }  // namespace
 
-bool ApplyLineMode(termios& settings) {
+bool ApplyLineMode(termios& settings) { return ApplyLineMode(settings, LineSettings{}); }
+
+bool ApplyLineMode(termios& settings, const LineSettings& line) {
+  if (!IsValid(line)) return false;
   termios t = settings;
-  if (::cfsetispeed(&t, B19200) != 0 || ::cfsetospeed(&t, B19200) != 0) return false;
+  if (!SetSpeed(t, line.baud)) return false;
   t.c_cflag &= ~kCflagMode;
-  t.c_cflag |= CS8 | CREAD | CLOCAL;
+  t.c_cflag |= kDataBits[line.data_bits - 5] | CREAD | CLOCAL;
+  if (line.parity != Parity::kNone) {
+    // Odd or even, never mark or space.
+    t.c_cflag &= ~(PARODD | CMSPAR);
+    t.c_cflag |= PARENB | (line.parity == Parity::kOdd ? PARODD : 0);
+  }
+  if (line.stop_bits == 2) t.c_cflag |= CSTOPB;
+  if (line.flow == FlowControl::kRtsCts) t.c_cflag |= CRTSCTS;
   t.c_iflag &= ~kIflagMode;
+  if (line.flow == FlowControl::kXonXoff) t.c_iflag |= IXON | IXOFF;
   t.c_oflag &= ~kOflagMode;
   t.c_lflag &= ~kLflagMode;
   settings = t;
@@ -56,12 +124,40 @@ bool ApplyLineMode(termios& settings) {
 }
 
 bool LineModeMatches(const termios& actual, const termios& wanted) {
+  const bool parity_kind_matches =
+      (wanted.c_cflag & PARENB) == 0 ||
+      (actual.c_cflag & (PARODD | CMSPAR)) == (wanted.c_cflag & (PARODD | CMSPAR));
+  const bool rate_matches = !OtherRate(wanted) || (actual.c_ispeed == wanted.c_ispeed &&
+                                                   actual.c_ospeed == wanted.c_ospeed);
   return ::cfgetispeed(&actual) == ::cfgetispeed(&wanted) &&
          ::cfgetospeed(&actual) == ::cfgetospeed(&wanted) &&
          (actual.c_cflag & kCflagMode) == (wanted.c_cflag & kCflagMode) &&
          (actual.c_iflag & kIflagMode) == (wanted.c_iflag & kIflagMode) &&
          (actual.c_oflag & kOflagMode) == (wanted.c_oflag & kOflagMode) &&
-         (actual.c_lflag & kLflagMode) == (wanted.c_lflag & kLflagMode);
+         (actual.c_lflag & kLflagMode) == (wanted.c_lflag & kLflagMode) && parity_kind_matches &&
+         rate_matches;
+}
+
+std::uint32_t BaudOf(const termios& t) {
+  if (OtherRate(t)) return t.c_ospeed;
+  const speed_t code = ::cfgetospeed(&t);
+  for (const auto& r : kRateCodes)
+    if (r.code == code) return r.baud;
+  return 0;
+}
+
+LineSettings LineSettingsOf(const termios& t) {
+  LineSettings line;
+  line.baud = BaudOf(t);
+  for (int bits = 5; bits <= 8; ++bits)
+    if ((t.c_cflag & CSIZE) == kDataBits[bits - 5]) line.data_bits = bits;
+  if (t.c_cflag & PARENB) line.parity = (t.c_cflag & PARODD) ? Parity::kOdd : Parity::kEven;
+  line.stop_bits = (t.c_cflag & CSTOPB) ? 2 : 1;
+  if (t.c_cflag & CRTSCTS)
+    line.flow = FlowControl::kRtsCts;
+  else if (t.c_iflag & (IXON | IXOFF))
+    line.flow = FlowControl::kXonXoff;
+  return line;
 }
 
 int PortLayer::Open(const std::string& name) {
@@ -86,16 +182,24 @@ bool PortLayer::SetNonBlocking(int fd) {
   return (flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-bool PortLayer::GetSettings(int fd, termios& settings) { return ::tcgetattr(fd, &settings) == 0; }
+bool PortLayer::GetSettings(int fd, termios& settings) { return ReadSettings(fd, settings); }
 
-bool PortLayer::BuildSettings(termios& settings) { return ApplyLineMode(settings); }
+bool PortLayer::BuildSettings(termios& settings, const LineSettings& line) {
+  return ApplyLineMode(settings, line);
+}
 
 bool PortLayer::SetSettings(int fd, const termios& settings) {
   // tcsetattr succeeds when any one change applied, so only the settings
-  // read back tell whether the port took them all.
-  if (::tcsetattr(fd, TCSANOW, &settings) != 0) return false;
+  // read back tell whether the port took them all. A rate carried as a
+  // number needs the kernel's own record to be written.
+  const bool written = OtherRate(settings) ? WriteKernelLine(fd, ToKernel(settings))
+                                           : ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  if (!written) return false;
   termios back{};
-  return ::tcgetattr(fd, &back) == 0 && LineModeMatches(back, settings);
+  if (!ReadSettings(fd, back)) return false;
+  if (LineModeMatches(back, settings)) return true;
+  errno = 0;
+  return false;
 }
 
 bool PortLayer::CheckTimeouts(int fd, const CommTimeouts& t) {

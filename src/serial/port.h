@@ -19,6 +19,8 @@
 #include <span>
 #include <string>
 
+#include "core/line_settings.h"
+
 namespace brunsvoll {
 
 // The port's time-outs, in milliseconds. Reads and writes wait against a
@@ -38,9 +40,21 @@ inline constexpr CommTimeouts kCommTimeouts{};
 // the port reported; every setting not named here keeps its value. False,
 // with `settings` unchanged, when a speed is refused.
 bool ApplyLineMode(termios& settings);
+// The same with the line settings the user chose. The start values give
+// exactly the mode above. A rate with a code of its own gets that code; any
+// other rate is carried as a number (the kernel's "other rate"), which only
+// the port layer's SetSettings writes. Parity is generated on output and not
+// checked on input (INPCK stays off), so received bytes pass unchanged;
+// XON/XOFF means IXON and IXOFF. False, with `settings` unchanged, for
+// values out of range.
+bool ApplyLineMode(termios& settings, const LineSettings& line);
 // Whether `actual` carries every setting of the line mode that `wanted` asks
 // for (speeds and the flags ApplyLineMode sets or clears).
 bool LineModeMatches(const termios& actual, const termios& wanted);
+// The line settings a terminal's settings stand for, and its output rate in
+// baud (0 for a rate code the table does not know).
+LineSettings LineSettingsOf(const termios& settings);
+std::uint32_t BaudOf(const termios& settings);
 
 struct PortRead {
   bool ok = false;        // false: the read failed (a hang-up, an error, no port)
@@ -64,11 +78,14 @@ class PortLayer {
   // step "Connect" takes where a driver would be asked for its queue sizes.
   virtual bool SetNonBlocking(int fd);
   // Reads the port's settings; false when the descriptor is not a terminal.
+  // A rate carried as a number is read into c_ispeed/c_ospeed.
   virtual bool GetSettings(int fd, termios& settings);
-  // Applies the line mode to `settings`; false when a speed is refused.
-  virtual bool BuildSettings(termios& settings);
+  // Applies the line mode of `line` to `settings`; false when a value is
+  // refused.
+  virtual bool BuildSettings(termios& settings, const LineSettings& line);
   // Writes the settings and reads them back: true only when the port now
-  // carries the line mode that `settings` asks for.
+  // carries the line mode that `settings` asks for. On false, errno holds
+  // the system's reason, or 0 when the port took other settings than asked.
   virtual bool SetSettings(int fd, const termios& settings);
   // The transfers keep their own deadlines, so there is nothing to set: the
   // step checks that the time-outs have the form the transfers support (no

@@ -1,6 +1,7 @@
 #include "serial/transmit.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/numtext.h"
 
@@ -14,9 +15,13 @@ std::size_t Transmit(PortLayer& ports, int com_handle,
 }
 
 std::optional<std::size_t> LoadBinaryFile(FileLayer& files, const std::string& path,
-                                          std::array<std::uint8_t, kTxBufSize>& tx_buf) {
+                                          std::array<std::uint8_t, kTxBufSize>& tx_buf,
+                                          int* error) {
   const std::unique_ptr<File> file = files.OpenRead(path);
-  if (!file) return std::nullopt;
+  if (!file) {
+    if (error) *error = errno;
+    return std::nullopt;
+  }
   std::size_t n = 0;
   std::uint8_t byte = 0;
   while (n < tx_buf.size() && file->ReadByte(byte) == 1) tx_buf[n++] = byte;

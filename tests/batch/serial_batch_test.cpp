@@ -60,7 +60,10 @@ TEST(SerialBatch, AFailedConnectIsAMessage) {
   TempDir dir;
   const auto r = RunBatch("set Edit4 com7\npress Button4\nprint Button3\n", dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "message: Error: Failure to open COM port\nprint: Button3=disabled\n");
+  EXPECT_EQ(r.err,
+            "message: Error: Failure to open COM port\n"
+            "detail: No such file or directory\n"
+            "print: Button3=disabled\n");
 }
 
 }  // namespace

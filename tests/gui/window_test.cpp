@@ -64,15 +64,6 @@ TEST_F(Window, EveryGraphicalViewPressOpensOneMoreWindow) {
   EXPECT_FALSE(app->Terminated());
 }
 
-TEST_F(Window, ControlsThatDoNothing) {
-  const std::string status = form().Edit2->text().toStdString();
-  Press(form().Button10);
-  for (QAction* item : {form().Open1, form().Save1, form().Portsettings1}) item->trigger();
-  EXPECT_TRUE(dialogs.calls.empty());
-  EXPECT_EQ(form().Log().Count(), 1);
-  EXPECT_TRUE(observer.statuses.empty());
-}
-
 TEST_F(Window, OpenPutsTheChosenPathInTheEditAndMovesTheWorkingDirectory) {
   TempDir dir;
   const std::string script = dir.Write("t.asm", "12");

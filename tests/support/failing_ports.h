@@ -4,6 +4,7 @@
 // brunsvoll_serial.
 #pragma once
 
+#include <cerrno>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,10 +17,14 @@ namespace brunsvoll::testing {
 class FailingPorts final : public PortLayer {
  public:
   std::optional<ConnectStep> fail;
+  int fail_errno = 0;  // the reason a failed open gives (0: none)
   std::multiset<int> opened, closed;
 
   int Open(const std::string& name) override {
-    if (Fails(ConnectStep::kOpen)) return -1;
+    if (Fails(ConnectStep::kOpen)) {
+      errno = fail_errno;
+      return -1;
+    }
     const int fd = PortLayer::Open(name);
     if (fd >= 0) opened.insert(fd);
     return fd;
@@ -30,8 +35,8 @@ class FailingPorts final : public PortLayer {
   bool GetSettings(int fd, termios& s) override {
     return !Fails(ConnectStep::kGetSettings) && PortLayer::GetSettings(fd, s);
   }
-  bool BuildSettings(termios& s) override {
-    return !Fails(ConnectStep::kBuildMode) && PortLayer::BuildSettings(s);
+  bool BuildSettings(termios& s, const LineSettings& line) override {
+    return !Fails(ConnectStep::kBuildMode) && PortLayer::BuildSettings(s, line);
   }
   bool SetSettings(int fd, const termios& s) override {
     return !Fails(ConnectStep::kSetSettings) && PortLayer::SetSettings(fd, s);

@@ -1,8 +1,9 @@
 // A file layer whose created files take at most `Capacity` bytes in all, as
-// on a disk that fills up: a write beyond that is short.
+// on a disk that fills up: a write beyond that is short, with ENOSPC.
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ class FullDiskFiles final : public FileLayer {
       const std::size_t room = Capacity - std::min(written_, Capacity);
       const std::size_t n = file_->Write(data, std::min(count, room));
       written_ += n;
+      if (n < count) errno = ENOSPC;
       return n;
     }
 

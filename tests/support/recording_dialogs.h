@@ -13,7 +13,7 @@
 namespace brunsvoll::testing {
 
 struct DialogCall {
-  std::string kind;  // "message", "confirm", "open", "error", "enter"
+  std::string kind;  // "message", "confirm", "open", "error", "enter", "save", "settings"
   std::string caption;
   std::string text;
   bool operator==(const DialogCall&) const = default;
@@ -25,11 +25,21 @@ class RecordingDialogs final : public Dialogs {
   std::deque<bool> answers;
   std::deque<std::optional<std::string>> choices;
   std::vector<OpenFileRequest> requests;
+  // The secondary text of every message box, in order ("" for a box without
+  // one), beside `calls`.
+  std::vector<std::string> details;
+  // Save dialogs take `choices` as file dialogs do.
+  std::vector<SaveFileRequest> save_requests;
+  // Port settings dialogs: each takes the oldest answer (nothing: Cancel);
+  // with none left it is cancelled. The settings it opened with are kept.
+  std::deque<std::optional<LineSettings>> settings_answers;
+  std::vector<LineSettings> settings_shown;
   // Runs while a dialog is "open", for tests of what happens meanwhile.
   std::function<void()> while_open;
 
   void MessageBox(const std::string& caption, const std::string& text) override {
     calls.push_back({"message", caption, text});
+    details.emplace_back();
     if (while_open) while_open();
   }
   bool Confirm(const std::string& caption, const std::string& text) override {
@@ -66,6 +76,29 @@ class RecordingDialogs final : public Dialogs {
     auto entry = entries.front();
     entries.pop_front();
     return entry;
+  }
+  void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                            const std::string& detail) override {
+    calls.push_back({"message", caption, text});
+    details.push_back(detail);
+    if (while_open) while_open();
+  }
+  std::optional<std::string> SaveFile(const SaveFileRequest& request) override {
+    calls.push_back({"save", "", ""});
+    save_requests.push_back(request);
+    if (choices.empty()) return std::nullopt;
+    auto choice = choices.front();
+    choices.pop_front();
+    return choice;
+  }
+  std::optional<LineSettings> PortSettings(const LineSettings& current) override {
+    calls.push_back({"settings", "", ""});
+    settings_shown.push_back(current);
+    if (while_open) while_open();
+    if (settings_answers.empty()) return std::nullopt;
+    auto answer = settings_answers.front();
+    settings_answers.pop_front();
+    return answer;
   }
 };
 

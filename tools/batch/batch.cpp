@@ -18,11 +18,15 @@
 
 #include "app/Unit1.h"
 #include "core/filelayer.h"
+#include "core/line_settings.h"
 #include "graph/Unit2.h"
 #include "ui/names.h"
 
 namespace brunsvoll::batch {
 namespace {
+
+// The name under which `print` shows the settings of "Port settings".
+constexpr char kPortSettingsName[] = "PortSettings";
 
 std::string S(const QString& q) { return q.toStdString(); }
 
@@ -132,9 +136,26 @@ void Cancel(Driver& d, const std::string& args) {
 
 // The text of a later entry dialog: the rest of the line, kept as it is.
 void Enter(Driver& d, const std::string& args) { d.dialogs().QueueEntry(args); }
+// "settings KEY=VALUE ..." queues OK with those changes, "settings" alone OK
+// as the dialog stands, "settings cancel" Cancel. The words are checked
+// here, so that a bad one is an error of this line.
+void Settings(Driver& d, const std::string& args) {
+  if (args == "cancel") {
+    d.dialogs().QueueSettings(std::nullopt);
+    return;
+  }
+  LineSettings check;
+  std::string error;
+  if (!ApplyLineSettingsWords(args, check, error)) throw ScriptError(error);
+  d.dialogs().QueueSettings(args);
+}
 
 void Print(Driver& d, const std::string& args) {
   const std::string name = OnlyName("print", args);
+  if (name == kPortSettingsName && Form1) {
+    ErrorLine("print: ", name + "=" + LineSettingsWords(Form1->PortLineSettings()));
+    return;
+  }
   QObject* control = d.FindOrFail(name);
   std::string value;
   if (auto* form = qobject_cast<TForm2*>(control))
@@ -199,6 +220,7 @@ constexpr NamedCommand kCommands[] = {
     {"answer", Answer},
     {"choose", Choose},
     {"cancel", Cancel},
+    {"settings", Settings},
     {"print", Print},
     {"save", Save},
     {"enter", Enter},
@@ -251,7 +273,7 @@ bool ScriptDialogs::Confirm(const std::string& caption, const std::string& text)
   return yes;
 }
 
-std::optional<std::string> ScriptDialogs::OpenFile(const OpenFileRequest&) {
+std::optional<std::string> ScriptDialogs::TakeChoice() {
   if (choices_.empty()) return std::nullopt;
   std::optional<std::string> choice = std::move(choices_.front());
   choices_.pop_front();
@@ -259,6 +281,27 @@ std::optional<std::string> ScriptDialogs::OpenFile(const OpenFileRequest&) {
   // returned absolute, as a real dialog does.
   if (choice) choice = AbsolutePath(*choice);
   return choice;
+}
+
+std::optional<std::string> ScriptDialogs::OpenFile(const OpenFileRequest&) { return TakeChoice(); }
+
+std::optional<std::string> ScriptDialogs::SaveFile(const SaveFileRequest&) { return TakeChoice(); }
+
+std::optional<LineSettings> ScriptDialogs::PortSettings(const LineSettings& current) {
+  if (settings_.empty()) return std::nullopt;
+  const std::optional<std::string> words = std::move(settings_.front());
+  settings_.pop_front();
+  if (!words) return std::nullopt;
+  LineSettings chosen = current;
+  std::string error;
+  ApplyLineSettingsWords(*words, chosen, error);  // checked when queued
+  return chosen;
+}
+
+void ScriptDialogs::MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                                         const std::string& detail) {
+  ErrorLine("message: ", caption + ": " + text);
+  ErrorLine("detail: ", detail);
 }
 
 void ScriptDialogs::ErrorBox(const std::string& caption, const std::string& text) {

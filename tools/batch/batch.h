@@ -28,11 +28,19 @@ class ScriptDialogs final : public Dialogs {
  public:
   void QueueAnswer(bool yes) { answers_.push_back(yes); }
   void QueueChoice(std::optional<std::string> path) { choices_.push_back(std::move(path)); }
+  // An answer of a later "Port settings" dialog: OK with these KEY=VALUE
+  // words applied over the settings the dialog opens with, or (nothing)
+  // Cancel.
+  void QueueSettings(std::optional<std::string> words) { settings_.push_back(std::move(words)); }
 
   void MessageBox(const std::string& caption, const std::string& text) override;
   bool Confirm(const std::string& caption, const std::string& text) override;
   std::optional<std::string> OpenFile(const OpenFileRequest& request) override;
   void ErrorBox(const std::string& caption, const std::string& text) override;
+  void MessageBoxWithDetail(const std::string& caption, const std::string& text,
+                            const std::string& detail) override;
+  std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
+  std::optional<LineSettings> PortSettings(const LineSettings& current) override;
 
   // Entry dialogs take the oldest queued text; with none left they are
   // cancelled.
@@ -41,9 +49,12 @@ class ScriptDialogs final : public Dialogs {
                                        const std::string& initial) override;
 
  private:
+  std::optional<std::string> TakeChoice();
+
   std::deque<bool> answers_;
   std::deque<std::optional<std::string>> choices_;
   std::deque<std::string> entries_;
+  std::deque<std::optional<std::string>> settings_;
 };
 
 // Log lines on standard output, status lines on standard error.
@@ -66,7 +77,7 @@ class ScriptError {
 };
 
 // The interpreter of the script's commands: set, check, uncheck, press,
-// answer, choose, cancel, enter, wait, print and save.
+// answer, choose, cancel, enter, settings, wait, print and save.
 class Driver {
  public:
   Driver(Application& app, ScriptDialogs& dialogs);

@@ -1,6 +1,7 @@
 // brunsvoll-board: a virtual target board on a pseudo-terminal.
 //
-// It creates a pseudo-terminal pair, sets its end to 19200 baud 8N1 raw,
+// It creates a pseudo-terminal pair, sets its end to 19200 baud 8N1 raw (or
+// another rate with --baud),
 // prints the port name to open and links it (by default as COM7 in the
 // current folder, so that the workbench's default port name reaches it when
 // run there). Frames the workbench sends are answered as the board does:
@@ -35,7 +36,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using brunsvoll::board::FrameParser;
 
-constexpr double kLineRate = 1920.0;  // bytes a second at 19200 baud, 8N1
+// Bytes a second at `baud`, 8N1: ten bits a byte.
+double LineRate(std::uint32_t baud) { return baud / 10.0; }
 constexpr auto kQuiet = std::chrono::milliseconds(500);
 
 volatile sig_atomic_t g_stop = 0;
@@ -47,7 +49,7 @@ void Say(const std::string& text) {
 }
 
 const char kUsage[] =
-    "Usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo]\n"
+    "Usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo] [--baud N]\n"
     "                       [--flip-bit BIN:PART:BIT] [--help | --version]\n"
     "\n"
     "A virtual target board on a pseudo-terminal, for the Brunsvoll workbench.\n"
@@ -61,9 +63,13 @@ const char kUsage[] =
     "               any other existing file is never touched. The link is removed\n"
     "               on exit.\n"
     "  --no-link    make no link; open the printed port name.\n"
-    "  --fast       send answers at once instead of at the line rate of 19200\n"
-    "               baud (1920 bytes a second).\n"
+    "  --fast       send answers at once instead of at the line rate (at 19200\n"
+    "               baud, 1920 bytes a second).\n"
     "  --echo       echo mode: send back every byte received, and nothing else.\n"
+    "  --baud N     listen at N baud, 8N1 (default 19200; 50 to 4000000). Bytes\n"
+    "               that arrive while the line runs at another rate or frame\n"
+    "               (as the workbench set it) are reported and dropped, as a\n"
+    "               real board would read them garbled.\n"
     "  --flip-bit BIN:PART:BIT\n"
     "               a test of the workbench's check: flip bit BIT (0..31) of the\n"
     "               PART word (re or im) of bin BIN (0..127) in every answer,\n"
@@ -87,6 +93,7 @@ struct Options {
   bool fast = false;
   bool echo = false;
   std::optional<BitFlip> flip;
+  std::uint32_t baud = 19200;
 };
 
 // "BIN:PART:BIT", as --flip-bit takes it: BIN 0..127, PART re or im, BIT
@@ -115,12 +122,19 @@ std::string BitFlipText(const BitFlip& flip) {
          (flip.imaginary ? "'s imaginary word" : "'s real word");
 }
 
-// The board's ends of the line get the workbench's own line mode: 19200
-// baud, 8N1, no flow control, bytes passed unchanged.
-bool SetLineMode(int fd) {
+// The board's line: its rate, 8N1, no flow control.
+brunsvoll::LineSettings BoardLine(const Options& options) {
+  brunsvoll::LineSettings line;
+  line.baud = options.baud;
+  return line;
+}
+
+// The board's ends of the line get the workbench's own line mode at the
+// board's rate: 8N1, no flow control, bytes passed unchanged.
+bool SetLineMode(int fd, const brunsvoll::LineSettings& line) {
+  brunsvoll::PortLayer& ports = brunsvoll::PosixPorts();
   termios t{};
-  if (tcgetattr(fd, &t) != 0 || !brunsvoll::ApplyLineMode(t)) return false;
-  return tcsetattr(fd, TCSANOW, &t) == 0;
+  return ports.GetSettings(fd, t) && ports.BuildSettings(t, line) && ports.SetSettings(fd, t);
 }
 
 bool MakeLink(const std::string& link, const std::string& target) {
@@ -184,6 +198,15 @@ ParsedOptions ParseOptions(int argc, char** argv) {
         parsed.exit_status = 2;
         return parsed;
       }
+    } else if (a == "--baud") {
+      const auto baud = i + 1 < argc ? brunsvoll::ParseBaud(argv[++i]) : std::nullopt;
+      if (!baud) {
+        std::fprintf(stderr, "brunsvoll-board: --baud needs a rate from %u to %u\n%s",
+                     brunsvoll::kMinBaud, brunsvoll::kMaxBaud, kUsage);
+        parsed.exit_status = 2;
+        return parsed;
+      }
+      options.baud = *baud;
     } else {
       std::fprintf(stderr, "brunsvoll-board: unknown option %s\n%s", a.c_str(), kUsage);
       parsed.exit_status = 2;
@@ -204,15 +227,16 @@ struct Port {
 // Creates the pseudo-terminal and sets both ends to the line mode. The
 // board's own end of the slave stays open for the whole run, so the
 // workbench closing or reopening the port never leaves a hang-up here.
-std::optional<Port> OpenPort() {
+std::optional<Port> OpenPort(const Options& options) {
   Port port;
   char name[PATH_MAX];
   if (openpty(&port.master, &port.slave, name, nullptr, nullptr) != 0) {
     Say(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
     return std::nullopt;
   }
-  if (!SetLineMode(port.slave) || !SetLineMode(port.master)) {
-    Say("cannot set the port to 19200 baud 8N1 raw");
+  if (!SetLineMode(port.slave, BoardLine(options)) ||
+      !SetLineMode(port.master, BoardLine(options))) {
+    Say("cannot set the port to " + std::to_string(options.baud) + " baud 8N1 raw");
     return std::nullopt;
   }
   fcntl(port.master, F_SETFL, fcntl(port.master, F_GETFL) | O_NONBLOCK);
@@ -241,6 +265,7 @@ bool Announce(const Options& options, const Port& port) {
       (options.make_link ? " (link " + brunsvoll::AbsolutePath(options.link) + ")"
                          : std::string()) +
       (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : "") +
+      (options.baud != 19200 ? ", " + std::to_string(options.baud) + " baud" : "") +
       (options.flip ? ", flipping " + BitFlipText(*options.flip) + " of every answer" : ""));
   return true;
 }
@@ -276,7 +301,7 @@ std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
 // start no more bytes have gone than the line rate carries.
 class Pacer {
  public:
-  explicit Pacer(bool fast) : fast_(fast) {}
+  Pacer(bool fast, double line_rate) : fast_(fast), line_rate_(line_rate) {}
 
   void Queue(const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return;
@@ -294,7 +319,7 @@ class Pacer {
     int timeout_ms = -1;
     if (!out_.empty() && !fast_) {
       const double elapsed = std::chrono::duration<double>(Clock::now() - burst_start_).count();
-      const auto due = static_cast<std::size_t>(elapsed * kLineRate);
+      const auto due = static_cast<std::size_t>(elapsed * line_rate_);
       allowed = due > burst_sent_ ? std::min(out_.size(), due - burst_sent_) : 0;
       if (allowed == 0) timeout_ms = 1;
     }
@@ -316,17 +341,35 @@ class Pacer {
 
  private:
   bool fast_;
+  double line_rate_;
   std::deque<std::uint8_t> out_;
   Clock::time_point burst_start_{};
   std::size_t burst_sent_ = 0;
 };
 
+// Whether the line runs as the board listens: the workbench's end of a
+// pseudo-terminal shares its settings with the board's `slave`. The frame
+// that a real line garbles is rate, data bits, parity and stop bits.
+// Returns the line's settings when they differ.
+std::optional<brunsvoll::LineSettings> LineMismatch(const Options& options, int slave) {
+  termios t{};
+  if (!brunsvoll::PosixPorts().GetSettings(slave, t)) return std::nullopt;
+  brunsvoll::LineSettings line = brunsvoll::LineSettingsOf(t);
+  const brunsvoll::LineSettings board = BoardLine(options);
+  line.flow = board.flow;  // flow control does not garble bytes
+  if (line == board) return std::nullopt;
+  return line;
+}
+
 // Serves the line until a signal stops it: answers what arrives, paces what
 // goes out, and drops a frame left unfinished once the line has been quiet
-// for kQuiet.
-void Serve(const Options& options, int master) {
+// for kQuiet. Bytes that arrive while the line runs at another rate or frame
+// are dropped, reported once for each quiet-ended burst.
+void Serve(const Options& options, const Port& port) {
+  const int master = port.master;
   FrameParser parser;
-  Pacer pacer(options.fast);
+  Pacer pacer(options.fast, LineRate(options.baud));
+  std::size_t dropped = 0;
   Clock::time_point last_input = Clock::now();
   bool quiet_pending = false;
 
@@ -349,13 +392,23 @@ void Serve(const Options& options, int master) {
       if (n > 0) {
         last_input = Clock::now();
         quiet_pending = true;
-        pacer.Queue(Reply(options, parser,
-                          std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n))));
+        if (const auto line = LineMismatch(options, port.slave)) {
+          if (dropped == 0)
+            Say("the line runs at " + brunsvoll::DescribeLineSettings(*line) +
+                ", but the board listens at " +
+                brunsvoll::DescribeLineSettings(BoardLine(options)) + ": bytes dropped");
+          dropped += static_cast<std::size_t>(n);
+        } else {
+          pacer.Queue(Reply(options, parser,
+                            std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n))));
+        }
       }
     }
     if (quiet_pending && Clock::now() - last_input >= kQuiet) {
       quiet_pending = false;
       parser.Idle();
+      if (dropped > 0) Say(std::to_string(dropped) + " bytes dropped at the wrong line settings");
+      dropped = 0;
     }
     for (const auto& r : parser.TakeReports()) Say(r);
   }
@@ -368,12 +421,12 @@ int main(int argc, char** argv) {
   if (parsed.exit_status) return *parsed.exit_status;
   const Options& options = parsed.options;
 
-  const std::optional<Port> port = OpenPort();
+  const std::optional<Port> port = OpenPort(options);
   if (!port) return 1;
   InstallSignalHandlers();
   if (!Announce(options, *port)) return 1;
 
-  Serve(options, port->master);
+  Serve(options, *port);
 
   if (options.make_link) RemoveLink(options.link, port->name);
   close(port->master);

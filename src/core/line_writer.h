@@ -1,0 +1,36 @@
+// Lines into a replacing file, each ended by a line feed. They are gathered
+// into chunks, so that a long log goes out in few writes and is never held
+// whole in memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/filelayer.h"
+
+namespace brunsvoll {
+
+class LineWriter {
+ public:
+  static constexpr std::size_t kChunk = 1 << 16;
+
+  explicit LineWriter(ReplacingFile& file) : file_(file) { chunk_.reserve(kChunk); }
+
+  // Adds one line. After a failed write nothing more is written.
+  void Add(std::string_view line);
+  // Writes what is gathered and commits the file: true only when every line
+  // is in the file and the file has taken its target's place.
+  bool Commit();
+  std::size_t lines() const { return lines_; }
+
+ private:
+  bool WriteChunk();
+
+  ReplacingFile& file_;
+  std::string chunk_;
+  std::size_t lines_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace brunsvoll
