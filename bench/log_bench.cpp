@@ -148,7 +148,8 @@ void BM_SaveEveryLine(benchmark::State& state) {
 BENCHMARK(BM_SaveEveryLine)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Ctrl+End in a log of range(0) lines, from its top, and the screenful at
-// the end painted.
+// the end painted. Before each, a line break typed at the top makes every
+// line below it new to the view, so nothing laid out earlier is reused.
 void BM_ScrollToEndAndPaint(benchmark::State& state) {
   FilledWindow window(state.range(0), 85);
   QWidget* memo = Form1->Memo1;
@@ -157,6 +158,7 @@ void BM_ScrollToEndAndPaint(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Key(memo, Qt::Key_Home, Qt::ControlModifier);
+    Key(memo, Qt::Key_Return, Qt::NoModifier);
     viewport->repaint();
     state.ResumeTiming();
     Key(memo, Qt::Key_End, Qt::ControlModifier);
