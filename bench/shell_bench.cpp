@@ -1,12 +1,14 @@
 // The shell: start-up, the log's append cost as it grows, and conversion.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -52,12 +54,17 @@ void BM_BatchProcessStartAndExit(benchmark::State& state) {
 BENCHMARK(BM_BatchProcessStartAndExit)->Unit(benchmark::kMillisecond);
 
 // One handler's worth of output (128 lines of 88 characters, the width of a
-// full reception line) appended to a log that already holds range(0) lines.
+// full reception line) appended to a log that already holds range(0) lines,
+// with the ratio of each log size's mean to the empty log's, measured in the
+// same run.
+double append_empty_log_ns = 0;
+
 void BM_Append128LogLines(benchmark::State& state) {
   SilentDialogs dialogs;
   Application app(dialogs, PosixFiles());
   StartUp(app);
   const std::string line(88, '7');
+  malloc_trim(0);
   const long before = ResidentBytes();
   for (long i = 0; i < state.range(0); i += 10000) {
     for (long j = i; j < i + 10000 && j < state.range(0); ++j) Form1->Log().Append(line);
@@ -67,14 +74,32 @@ void BM_Append128LogLines(benchmark::State& state) {
   const long after = ResidentBytes();
   if (state.range(0) > 0)
     state.counters["bytes_per_stored_line"] = double(after - before) / double(state.range(0));
+  double total_ns = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 128; ++i) Form1->Log().Append(line);
     Form1->Log().Flush();
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(ns / 1e9);
+    total_ns += ns;
   }
+  const double mean_ns = total_ns / double(state.iterations());
+  if (state.range(0) == 0)
+    append_empty_log_ns = mean_ns;
+  else if (append_empty_log_ns > 0)
+    state.counters["ratio_to_empty_log"] = mean_ns / append_empty_log_ns;
   delete Form1;
   Form1 = nullptr;
+  QApplication::processEvents();
 }
-BENCHMARK(BM_Append128LogLines)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append128LogLines)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // "Convert to bin" of a 16384-digit script: files on disk, the whole job.
 void BM_Convert16384DigitScript(benchmark::State& state) {

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -122,8 +121,7 @@ void TForm1::BuildControls(QWidget* client) {
 
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->document()->setUndoRedoEnabled(false);
+  Memo1->setLineWrapMode(brunsvoll::LogView::WidgetWidth);
   Image1->stackUnder(Memo1);
 
   // Explicit groups: Qt's automatic exclusivity looks into nested children,
@@ -173,7 +171,7 @@ void TForm1::FindControls(QWidget* c) {
   Button6 = Child<QPushButton>(c, "Button6");
   Button7 = Child<QPushButton>(c, "Button7");
   Image1 = Child<QLabel>(c, "Image1");
-  Memo1 = Child<QPlainTextEdit>(c, "Memo1");
+  Memo1 = Child<brunsvoll::LogView>(c, "Memo1");
   Edit2 = Child<QLineEdit>(c, "Edit2");
   Button12 = Child<QPushButton>(c, "Button12");
   Button18 = Child<QPushButton>(c, "Button18");

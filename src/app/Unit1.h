@@ -20,7 +20,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -57,7 +56,7 @@ class TForm1 : public QMainWindow {
   QPushButton* Button7;
   QTimer* Timer1;
   // Log, status line and window actions.
-  QPlainTextEdit* Memo1;
+  brunsvoll::LogView* Memo1;
   QLineEdit* Edit2;
   QPushButton* Button12;
   QPushButton* Button18;

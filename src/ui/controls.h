@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -16,6 +15,7 @@
 #include <type_traits>
 
 #include "ui/layout.h"
+#include "ui/logview.h"
 
 namespace brunsvoll {
 
@@ -68,7 +68,7 @@ inline QWidget* MakeControl(QWidget* parent, const ControlLayout& c) {
       w = MakeControl<QGroupBox>(parent, name, text, left, top, width, height);
       break;
     case ControlKind::kMemo:
-      w = MakeControl<QPlainTextEdit>(parent, name, text, left, top, width, height);
+      w = MakeControl<LogView>(parent, name, text, left, top, width, height);
       break;
   }
   w->setEnabled(enabled);

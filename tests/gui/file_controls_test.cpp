@@ -5,15 +5,16 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QTextCursor>
 #include <algorithm>
 
 #include "board.h"
 #include "core/workspace.h"
 #include "file_size_limit.h"
 #include "tempdir.h"
+#include "ui/logview.h"
 #include "ui/names.h"
 #include "workbench.h"
 
@@ -43,9 +44,10 @@ class FileControls : public Workbench {
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
   }
   void Type(const QString& text) {
-    QTextCursor cursor = form().Memo1->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    // As the user types: Ctrl+End, then the text at the cursor.
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(form().Memo1, &end);
+    form().Memo1->insertPlainText(text);
   }
 
   TempDir dir;

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +21,7 @@
 #include "app/Unit1_layout.h"
 #include "graph/Unit2.h"
 #include "layout_table.h"
+#include "ui/logview.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
@@ -162,10 +162,10 @@ TEST_F(Layout, TheStageButtonsAndTheConversionTypeAreTwoExclusiveGroups) {
 }
 
 TEST_F(Layout, LooksAsLaidOut) {
-  QPlainTextEdit* memo = form().Memo1;
+  LogView* memo = form().Memo1;
   EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo->lineWrapMode(), LogView::WidgetWidth);
   EXPECT_FALSE(memo->isReadOnly());
   // The picture box lies beneath the log.
   const QObjectList siblings = form().centralWidget()->children();

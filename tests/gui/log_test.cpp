@@ -1,8 +1,6 @@
 // The log's line model: one empty line at start, none after "Clear lines",
 // whole lines appended at the end, and what the user types is part of it.
-#include <QPlainTextEdit>
-#include <QTextCursor>
-
+#include "ui/logview.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
@@ -38,8 +36,7 @@ TEST_F(Log, LinesAppendedByAHandlerReachTheWidgetWhenItReturns) {
 
 TEST_F(Log, WhatTheUserTypesIsPartOfTheLog) {
   Press(form().Button12);
-  QTextCursor cursor = form().Memo1->textCursor();
-  cursor.insertText(QStringLiteral("typed by hand"));
+  form().Memo1->insertPlainText(QStringLiteral("typed by hand"));
   EXPECT_EQ(form().Log().Count(), 1);
   form().Log().Append("appended");
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"typed by hand", "appended"}));

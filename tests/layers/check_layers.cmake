@@ -7,18 +7,19 @@
 
 # folder            may include from
 set(allowed_core    core)
+set(allowed_log     log)
 set(allowed_hexfile core hexfile)
 set(allowed_serial  core serial)
 set(allowed_fft     core fft)
 set(allowed_plot    core fft plot)
-set(allowed_ui      core ui)
+set(allowed_ui      core log ui)
 set(allowed_graph   core plot ui graph)
 set(allowed_app     core hexfile serial fft ui graph app)
 set(allowed_batch   core ui app graph tools/batch)
 set(allowed_board   core serial fft tools/board)
-set(qt_free core hexfile serial fft plot board)
+set(qt_free core log hexfile serial fft plot board)
 
-set(folders core hexfile serial fft plot ui graph app)
+set(folders core log hexfile serial fft plot ui graph app)
 set(failures "")
 set(seen 0)
 

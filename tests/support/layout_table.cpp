@@ -7,10 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <string>
+
+#include "ui/logview.h"
 
 namespace brunsvoll::testing {
 namespace {
@@ -31,7 +32,7 @@ bool IsKind(QObject* o, Kind kind) {
     case Kind::kGroup:
       return qobject_cast<QGroupBox*>(o);
     case Kind::kMemo:
-      return qobject_cast<QPlainTextEdit*>(o);
+      return qobject_cast<LogView*>(o);
   }
   return false;
 }
@@ -41,7 +42,7 @@ QString Text(QWidget* w) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+  if (auto* m = qobject_cast<LogView*>(w)) return m->toPlainText();
   return {};
 }
 

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "core/filelayer.h"
 #include "core/line_settings.h"
 #include "graph/Unit2.h"
+#include "ui/logview.h"
 #include "ui/names.h"
 
 namespace brunsvoll::batch {
@@ -178,7 +178,7 @@ void Print(Driver& d, const std::string& args) {
     value = S(item->text());
   else if (auto* menu = qobject_cast<QMenu*>(control))
     value = S(menu->title());
-  else if (qobject_cast<QPlainTextEdit*>(control) && Form1 && control == Form1->Memo1)
+  else if (qobject_cast<LogView*>(control) && Form1 && control == Form1->Memo1)
     value = std::to_string(Form1->Log().Count());
   else if (auto* timer = qobject_cast<QTimer*>(control))
     value = timer->isActive() ? "enabled" : "disabled";

@@ -1,0 +1,201 @@
+#include "log/linestore.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "log/utf8.h"
+
+namespace brunsvoll {
+namespace {
+
+// True for text that needs neither repair nor cutting at breaks: ASCII
+// without CR or LF, as every listing line is.
+bool IsPlainLine(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b >= 0x80 || b == '\n' || b == '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Lines SplitIntoBlocks(std::string_view text) {
+  if (!IsValidUtf8(text)) return SplitIntoBlocks(ValidUtf8(text));
+  Lines blocks;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t brk = 0;  // the length of a line break at i
+    if (text[i] == '\n') {
+      brk = 1;
+    } else if (text[i] == '\r') {
+      brk = i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    } else if (text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+      brk = 3;  // U+2029, the paragraph separator
+    }
+    if (brk == 0) {
+      ++i;
+      continue;
+    }
+    blocks.PushBack(text.substr(start, i - start));
+    i += brk;
+    start = i;
+  }
+  blocks.PushBack(text.substr(start));
+  return blocks;
+}
+
+LineStore::LineStore() { blocks_.PushBack({}); }
+
+std::size_t LineStore::LineCount() const {
+  return blocks_.Count() - (blocks_.Back().empty() ? 1 : 0);
+}
+
+void LineStore::AppendLine(std::string_view line) {
+  if (blocks_.Back().empty()) blocks_.PopBack();
+  if (IsPlainLine(line)) {
+    blocks_.PushBack(line);
+  } else {
+    blocks_.Append(SplitIntoBlocks(line));
+  }
+  blocks_.PushBack({});
+}
+
+void LineStore::Clear() {
+  blocks_.Clear();
+  blocks_.PushBack({});
+  ClearUndo();
+}
+
+void LineStore::ClearUndo() {
+  std::vector<Step>().swap(undo_);
+  std::vector<Step>().swap(redo_);
+}
+
+void LineStore::ForEachLine(const std::function<void(std::string_view line)>& visit) const {
+  blocks_.ForEach(0, LineCount(), visit);
+}
+
+TextPos LineStore::End() const { return {blocks_.Count() - 1, blocks_.Back().size()}; }
+
+TextPos LineStore::Clamp(TextPos pos) const {
+  pos.line = std::min(pos.line, blocks_.Count() - 1);
+  const std::string_view block = blocks_.At(pos.line);
+  pos.column = std::min(pos.column, block.size());
+  while (pos.column > 0 && pos.column < block.size() &&
+         (static_cast<std::uint8_t>(block[pos.column]) & 0xC0) == 0x80)
+    --pos.column;
+  return pos;
+}
+
+TextPos LineStore::Swap(TextPos from, TextPos to, Lines&& text, Lines& removed) {
+  from = Clamp(from);
+  to = Clamp(to);
+  if (to < from) std::swap(from, to);
+  if (text.Empty()) text.PushBack({});
+  removed.Clear();
+  if (from.line == to.line && text.Count() == 1) {
+    // Within one block: the block is rewritten in place.
+    const std::string_view block = blocks_.At(from.line);
+    removed.PushBack(block.substr(from.column, to.column - from.column));
+    std::string joined;
+    joined.reserve(block.size() - (to.column - from.column) + text.At(0).size());
+    joined.append(block.substr(0, from.column)).append(text.At(0)).append(block.substr(to.column));
+    const TextPos end{from.line, from.column + text.At(0).size()};
+    blocks_.Set(from.line, joined);
+    return end;
+  }
+  Lines tail = blocks_.SplitOff(to.line + 1);
+  Lines mid = blocks_.SplitOff(from.line);
+  const std::string prefix(mid.At(0).substr(0, from.column));
+  const std::string suffix(mid.Back().substr(to.column));
+  if (mid.Count() == 1) {
+    mid.Set(0, mid.At(0).substr(from.column, to.column - from.column));
+  } else {
+    mid.Set(0, mid.At(0).substr(from.column));
+    mid.Set(mid.Count() - 1, mid.Back().substr(0, to.column));
+  }
+  const std::size_t last = text.Count() - 1;
+  const TextPos end{from.line + last, (last == 0 ? from.column : 0) + text.Back().size()};
+  if (last == 0) {
+    text.Set(0, prefix + std::string(text.At(0)) + suffix);
+  } else {
+    text.Set(0, prefix + std::string(text.At(0)));
+    text.Set(last, std::string(text.Back()) + suffix);
+  }
+  blocks_.Append(std::move(text));
+  blocks_.Append(std::move(tail));
+  removed = std::move(mid);
+  return end;
+}
+
+TextPos LineStore::Replace(TextPos from, TextPos to, std::string_view text, bool typing) {
+  from = Clamp(from);
+  to = Clamp(to);
+  if (to < from) std::swap(from, to);
+  if (from == to && text.empty()) return from;
+  Lines removed;
+  const TextPos end = Swap(from, to, SplitIntoBlocks(text), removed);
+  std::vector<Step>().swap(redo_);
+  const bool inserts_only = removed.Count() == 1 && removed.At(0).empty();
+  // Typing continues the previous typed step where it ended, as long as
+  // neither holds a line break.
+  if (typing && inserts_only && end.line == from.line && !undo_.empty() && undo_.back().typing &&
+      undo_.back().end == from && undo_.back().from.line == from.line) {
+    undo_.back().end = end;
+  } else {
+    undo_.push_back(Step{from, end, std::move(removed), typing});
+  }
+  return end;
+}
+
+std::optional<TextPos> LineStore::Undo() {
+  if (undo_.empty()) return std::nullopt;
+  Step step = std::move(undo_.back());
+  undo_.pop_back();
+  Lines removed;
+  step.end = Swap(step.from, step.end, std::move(step.other), removed);
+  step.other = std::move(removed);
+  step.typing = false;
+  redo_.push_back(std::move(step));
+  return redo_.back().end;
+}
+
+std::optional<TextPos> LineStore::Redo() {
+  if (redo_.empty()) return std::nullopt;
+  Step step = std::move(redo_.back());
+  redo_.pop_back();
+  Lines removed;
+  step.end = Swap(step.from, step.end, std::move(step.other), removed);
+  step.other = std::move(removed);
+  undo_.push_back(std::move(step));
+  return undo_.back().end;
+}
+
+void LineStore::ForEachPart(TextPos from, TextPos to,
+                            const std::function<void(std::string_view part)>& visit) const {
+  from = Clamp(from);
+  to = Clamp(to);
+  if (to < from) std::swap(from, to);
+  if (from.line == to.line) {
+    visit(Block(from.line).substr(from.column, to.column - from.column));
+    return;
+  }
+  visit(Block(from.line).substr(from.column));
+  blocks_.ForEach(from.line + 1, to.line, visit);
+  visit(Block(to.line).substr(0, to.column));
+}
+
+std::string LineStore::Text(TextPos from, TextPos to) const {
+  std::string text;
+  bool first = true;
+  ForEachPart(from, to, [&](std::string_view part) {
+    if (!first) text += '\n';
+    first = false;
+    text.append(part);
+  });
+  return text;
+}
+
+}  // namespace brunsvoll
