@@ -102,7 +102,7 @@ TEST_F(LiveWait, WhileAReadWaitsTheWindowsPaintAndAnswerTheUser) {
     bool waiting = false, ticked = false, painted = false, typed = false, edited = false,
          scrolled = false, menu_open = false, resized = false, moved = false;
   } seen;
-  During(30ms, [&] {
+  During(20ms, [&] {
     PostClick(box, QPoint(8, box->height() / 2));
     PostKey(form().Memo1, Qt::Key_Z, QStringLiteral("z"));
     PostKey(form().Edit5, Qt::Key_7, QStringLiteral("7"));
@@ -111,7 +111,7 @@ TEST_F(LiveWait, WhileAReadWaitsTheWindowsPaintAndAnswerTheUser) {
     graph->windowHandle()->setGeometry(
         QRect(graph_place + QPoint(40, 30), graph_size + QSize(100, 50)));
   });
-  During(150ms, [&] {
+  During(100ms, [&] {
     seen.waiting = StillWaiting(statuses);
     seen.ticked = box->isChecked();
     seen.painted = box_paints.paints > 0;
@@ -151,7 +151,7 @@ TEST_F(LiveWait, WhatIsStartedDuringAWaitRunsAfterItOnceInTheOrderItCame) {
   const std::size_t lines = observer.lines.size(), statuses = observer.statuses.size();
 
   bool nothing_ran_yet = false;
-  During(30ms, [&] {
+  During(20ms, [&] {
     PostClick(form().Button11);  // "Calculate Twiddles"
     PostClick(form().Button19);  // "Test"
     PostClick(form().Button11);  // again, while the first is still waiting its turn
@@ -159,7 +159,7 @@ TEST_F(LiveWait, WhatIsStartedDuringAWaitRunsAfterItOnceInTheOrderItCame) {
     QMetaObject::invokeMethod(form().Timer1, "timeout", Qt::QueuedConnection);
     QMetaObject::invokeMethod(form().Timer1, "timeout", Qt::QueuedConnection);
   });
-  During(150ms,
+  During(100ms,
          [&] { nothing_ran_yet = StillWaiting(statuses) && observer.lines.size() == lines; });
   Press(form().Button5);
 
@@ -180,8 +180,8 @@ TEST_F(LiveWait, TheReadTakesWhatArrivesDuringItAndErasesByTheBoxAsSetAtItsEnd) 
   ConnectToBoard();
   form().Log().Append("older");
   const std::string bytes = Stream(70, 3);
-  During(40ms, [&] { board.Send(bytes.substr(0, 30)); });
-  During(90ms, [&] {
+  During(30ms, [&] { board.Send(bytes.substr(0, 30)); });
+  During(40ms, [&] {
     board.Send(bytes.substr(30));
     PostClick(form().CheckBox(1), QPoint(8, 8));  // "Erase data"
   });
@@ -209,8 +209,8 @@ TEST_F(LiveWait, AWriteKeepsTheWindowAnsweringAndCountsWhatWentWithinItsTime) {
   const std::size_t statuses = observer.statuses.size();
   QCheckBox* box = form().CheckBox(2);
   bool ticked_while_waiting = false;
-  During(50ms, [&] { PostClick(box, QPoint(8, 8)); });
-  During(150ms, [&] { ticked_while_waiting = StillWaiting(statuses) && box->isChecked(); });
+  During(20ms, [&] { PostClick(box, QPoint(8, 8)); });
+  During(100ms, [&] { ticked_while_waiting = StillWaiting(statuses) && box->isChecked(); });
   const auto took = TimedPress(form().Button3);
 
   EXPECT_TRUE(ticked_while_waiting);
@@ -230,12 +230,12 @@ TEST_F(LiveWait, TheCloseBoxDuringAWaitEndsTheProgramOnceTheHandlerAndEarlierPre
   board.Send("\x01\x02\x03\x04");
   const std::size_t lines = observer.lines.size(), statuses = observer.statuses.size();
   bool kept_while_waiting = false;
-  During(30ms, [&] { PostClick(form().Button19); });  // before the close: runs
-  During(60ms, [&] {
+  During(20ms, [&] { PostClick(form().Button19); });  // before the close: runs
+  During(40ms, [&] {
     form().windowHandle()->close();  // the close box
     PostClick(form().Button11);      // after it: the program has ended by then
   });
-  During(150ms, [&] {
+  During(100ms, [&] {
     kept_while_waiting = StillWaiting(statuses) && form().isVisible() && !app->Terminated();
   });
   Press(form().Button5);
@@ -263,8 +263,8 @@ TEST_F(LiveWait, ExitDuringAWaitAsksOnceTheHandlerHasEnded) {
     std::size_t statuses_when_asked = 0;
     dialogs.while_open = [&] { statuses_when_asked = observer.statuses.size(); };
     bool asked_during_wait = true;
-    During(30ms, [&] { form().Exit1->trigger(); });
-    During(150ms, [&] { asked_during_wait = !dialogs.calls.empty() || !StillWaiting(statuses); });
+    During(20ms, [&] { form().Exit1->trigger(); });
+    During(100ms, [&] { asked_during_wait = !dialogs.calls.empty() || !StillWaiting(statuses); });
     Press(form().Button5);
     dialogs.while_open = nullptr;
 
@@ -285,11 +285,11 @@ TEST_F(LiveWait, TheGraphWindowsUpdateDuringAWaitPlotsWhatTheWaitBrought) {
   const std::size_t statuses = observer.statuses.size();
   const std::string answer = Stream(1024, 21);
   bool unchanged_while_waiting = false;
-  During(30ms, [&] {
+  During(20ms, [&] {
     board.Send(answer);
     PostClick(during->Button1);  // "Update"
   });
-  During(150ms,
+  During(100ms,
          [&] { unchanged_while_waiting = StillWaiting(statuses) && during->Picture() == before; });
   Press(form().Button5);
   EXPECT_TRUE(unchanged_while_waiting) << "Update waited for the read";
@@ -307,7 +307,7 @@ TEST_F(LiveWait, TheGraphWindowsUpdateDuringAWaitPlotsWhatTheWaitBrought) {
 
 TEST_F(LiveWait, EventLoopsEndingDuringAWaitDoNotCutTheReadShort) {
   ConnectToBoard();
-  During(30ms, [&] {
+  During(20ms, [&] {
     board.Send("\x0A\x0B\x0C");
     // What quitting the application does to every event loop of the thread.
     QCoreApplication::exit(0);
