@@ -284,7 +284,19 @@ void TForm1::ErrorMessage(const std::string& text, const std::string& detail) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // The close box ends the program at once, without the question.
+  // The close box ends the program at once, without the question. While a
+  // handler runs (the close box pressed while it waits on the port), the
+  // close takes its turn behind it like a press, so that nothing is torn
+  // down under a running handler. Once the program is ending, every close
+  // goes through.
+  if (app_.Busy() && !app_.Terminated()) {
+    event->ignore();
+    app_.Run(this, [this] {
+      app_.Terminate();
+      close();
+    });
+    return;
+  }
   event->accept();
   app_.Terminate();
 }

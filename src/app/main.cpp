@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/Unit1.h"
+#include "app/portwait.h"
 #include "app/qtdialogs.h"
 #include "app/startup.h"
 #include "core/application.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   brunsvoll::QtDialogs dialogs;
   brunsvoll::Application app(dialogs, brunsvoll::PosixFiles());
   app.SetQuit([] { QCoreApplication::quit(); });
+  // While a handler waits on the port, the windows keep answering.
+  brunsvoll::EventLoopPortWait port_wait(app);
   brunsvoll::StartUp(app);
   const int status = app.Terminated() ? 0 : QApplication::exec();
   delete Form1;

@@ -25,10 +25,11 @@ class Application final : public Dialogs {
   Application(Dialogs& dialogs, FileLayer& files, Observer* observer = nullptr);
 
   // Runs a handler to completion. Handlers never overlap: one that is started
-  // while another runs (a timer tick during a modal dialog, say) waits until
-  // the running one has returned; a handler already waiting is not queued
-  // twice. An exception that leaves the handler ends it there and is shown in
-  // the standard error box; what the handler did before it stays done.
+  // while another runs (a timer tick during a modal dialog, a press while
+  // the port is waited on) waits until the running one has returned; a
+  // handler already waiting is not queued twice. An exception that leaves
+  // the handler ends it there and is shown in the standard error box; what
+  // the handler did before it stays done.
   void Run(const void* key, std::function<void()> handler);
 
   // Called before every dialog and after every handler: the log pushes the
@@ -38,6 +39,9 @@ class Application final : public Dialogs {
 
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Whether a handler is running (or an error box of one is open): what is
+  // started now waits its turn.
+  bool Busy() const { return busy_; }
   void SetQuit(std::function<void()> quit) { quit_ = std::move(quit); }
 
   FileLayer& files() { return files_; }

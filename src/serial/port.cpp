@@ -30,17 +30,12 @@ timespec Remaining(Clock::time_point deadline) {
   return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
-// Waits until `fd` is ready for `events` or `deadline` passes. Returns the
-// reported events, 0 at the deadline, or -1 when the wait itself failed.
+// The wait the transfers of this thread use; null is the plain wait.
+thread_local PortWait* installed_wait = nullptr;
+
 int WaitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const timespec left = Remaining(deadline);
-    const int ready = ::ppoll(&p, 1, &left, nullptr);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return -1;
-    return ready == 0 ? 0 : p.revents;
-  }
+  return installed_wait ? installed_wait->Wait(fd, events, deadline)
+                        : PollWait(fd, events, deadline);
 }
 
 // The rates that have a code of their own.
@@ -261,6 +256,23 @@ void PortLayer::Close(int fd) {
 PortLayer& PosixPorts() {
   static PortLayer layer;
   return layer;
+}
+
+int PollWait(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const timespec left = Remaining(deadline);
+    const int ready = ::ppoll(&p, 1, &left, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return -1;
+    return ready == 0 ? 0 : p.revents;
+  }
+}
+
+PortWait* InstallPortWait(PortWait* wait) {
+  PortWait* replaced = installed_wait;
+  installed_wait = wait;
+  return replaced;
 }
 
 }  // namespace brunsvoll

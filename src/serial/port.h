@@ -6,9 +6,11 @@
 // pseudo-terminal never fails; PosixPorts() is the real one.
 //
 // Reads and writes never block the thread beyond their deadline: the port is
-// opened non-blocking and every wait is a poll() against the deadline. Nothing
-// is buffered in this program: a write hands its bytes to the kernel and
-// reports how many the kernel took, so no uncounted byte leaves later.
+// opened non-blocking and every wait is against the deadline, a poll() unless
+// the thread has installed a wait of its own (a window keeps its event loop
+// running through it; see PortWait at the end). Nothing is buffered in this
+// program: a write hands its bytes to the kernel and reports how many the
+// kernel took, so no uncounted byte leaves later.
 #pragma once
 
 #include <termios.h>
@@ -109,5 +111,30 @@ class PortLayer {
 
 // The process's POSIX port layer.
 PortLayer& PosixPorts();
+
+// How the bounded transfers wait for their descriptor between two reads or
+// writes. The plain wait, PollWait, is a poll() against the deadline that
+// holds the thread. A thread that has more to do meanwhile (a window's
+// thread: painting, answering the user) installs a wait of its own, which
+// must keep the same contract. The transfers themselves are unchanged: what
+// they read or write, and when they end, depends only on what the wait
+// reports.
+class PortWait {
+ public:
+  virtual ~PortWait() = default;
+  // Waits until `fd` reports one of `events` (POLLIN or POLLOUT) or
+  // `deadline` passes. Returns the events poll() reports (including
+  // POLLHUP, POLLERR, POLLNVAL), 0 at the deadline, or -1 when the wait
+  // itself failed.
+  virtual int Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) = 0;
+};
+
+// The plain wait: poll() against the deadline, resumed after a signal.
+int PollWait(int fd, short events, std::chrono::steady_clock::time_point deadline);
+
+// Installs `wait` for the transfers made on the calling thread (nullptr: the
+// plain wait) and returns the one it replaces. A wait belongs to a thread
+// because a wait that runs an event loop can run only that thread's loop.
+PortWait* InstallPortWait(PortWait* wait);
 
 }  // namespace brunsvoll

@@ -56,6 +56,35 @@ TEST(SerialBatch, AScriptConnectsAndReceivesWhatTheBoardSends) {
             "print: Timer1=disabled\n");
 }
 
+TEST(SerialBatch, ATickThatFallsDueWhileAPressWaitsOnThePortRunsInTheNextWait) {
+  // The script's event loop runs only in "wait": a press holds the program
+  // while its read waits, as before, so a script's output does not depend on
+  // how its presses fall against the timer.
+  TempDir dir;
+  Board board;
+  std::string script =
+      "set Edit4 PORT\n"
+      "press Button4\n"
+      "press Button6\n"
+      "wait 500\n"
+      "press Button5\n"
+      "press Button5\n"
+      "press Button5\n"  // the tick falls due at 1000 ms, during one of these reads
+      "print Timer1\n"
+      "wait 300\n"
+      "press Button7\n";
+  script.replace(script.find("PORT"), 4, board.name());
+  const auto r = RunBatch(script, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "status: Zero bytes read\n"
+            "status: Zero bytes read\n"
+            "status: Zero bytes read\n"
+            "print: Timer1=enabled\n"
+            "status: Zero bytes read\n");
+}
+
 TEST(SerialBatch, AFailedConnectIsAMessage) {
   TempDir dir;
   const auto r = RunBatch("set Edit4 com7\npress Button4\nprint Button3\n", dir.path());

@@ -71,6 +71,19 @@ TEST_F(ApplicationTest, TicksWaitWhileTheErrorBoxIsOpen) {
   EXPECT_EQ(trace, (std::vector<std::string>{"handler", "tick"}));
 }
 
+TEST_F(ApplicationTest, IsBusyWhileAHandlerOrItsErrorBoxRunsAndOnlyThen) {
+  std::vector<bool> busy;
+  dialogs.while_open = [&] { busy.push_back(app.Busy()); };
+  busy.push_back(app.Busy());
+  app.Run(this, [&] {
+    busy.push_back(app.Busy());
+    StrToInt("x");
+  });
+  busy.push_back(app.Busy());
+  EXPECT_EQ(busy, (std::vector<bool>{false, true, true, false}))
+      << "before, in the handler, in its error box, after";
+}
+
 TEST_F(ApplicationTest, FlushesBeforeEveryDialogAndAfterEveryHandler) {
   int flushes = 0;
   app.AddFlush([&] { ++flushes; });

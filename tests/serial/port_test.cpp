@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "board.h"
 #include "core/sizes.h"
@@ -250,6 +254,56 @@ TEST(PortNames, APortAnotherOpenerLocksFailsToOpen) {
   close(other);
   EXPECT_EQ(Connect(PosixPorts(), board.name(), handle, dcb), std::nullopt);
   PosixPorts().Close(handle);
+}
+
+// A wait that records what the transfers ask of it and waits as the plain
+// wait does; installed for its lifetime.
+class RecordingWait final : public PortWait {
+ public:
+  RecordingWait() : replaced(InstallPortWait(this)) {}
+  ~RecordingWait() override {
+    if (InstallPortWait(replaced) != this) ADD_FAILURE() << "another wait was installed";
+  }
+  PortWait* const replaced;
+  std::vector<short> asked;
+  int Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) override {
+    asked.push_back(events);
+    return PollWait(fd, events, deadline);
+  }
+};
+
+TEST_F(OpenPort, TransfersWaitThroughTheWaitInstalledOnTheirThread) {
+  std::optional<RecordingWait> wait(std::in_place);
+  EXPECT_EQ(wait->replaced, nullptr) << "the plain wait is the default";
+  const std::string sent = Stream(10);
+  board.Send(sent);
+  std::array<std::uint8_t, kRxBufSize> got{};
+  const auto start = std::chrono::steady_clock::now();
+  PortRead r = Read(got);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms) << "the read keeps its deadline";
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), r.count), sent);
+  ASSERT_FALSE(wait->asked.empty());
+  for (const short events : wait->asked) EXPECT_EQ(events, POLLIN);
+
+  wait->asked.clear();
+  EXPECT_EQ(Write(sent), sent.size());
+  EXPECT_EQ(wait->asked, std::vector<short>{POLLOUT});
+  EXPECT_EQ(board.Take(sent.size(), 1s), sent);
+
+  // Another thread's transfers keep the plain wait.
+  wait->asked.clear();
+  board.Send(sent);
+  std::thread([&] { r = Read(got); }).join();
+  EXPECT_EQ(r.count, sent.size());
+  EXPECT_TRUE(wait->asked.empty());
+
+  wait.reset();
+  RecordingWait later;
+  board.Send(sent);
+  r = Read(got);
+  EXPECT_EQ(r.count, sent.size());
+  EXPECT_FALSE(later.asked.empty()) << "the wait installed last is the one used";
 }
 
 TEST(NoPort, ReadsFailAndWritesSendNothing) {

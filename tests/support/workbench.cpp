@@ -8,7 +8,8 @@
 namespace brunsvoll::testing {
 
 Workbench::Workbench(FileLayer& files)
-    : app(std::make_unique<Application>(dialogs, files, &observer)) {
+    : app(std::make_unique<Application>(dialogs, files, &observer)),
+      port_wait(std::make_unique<EventLoopPortWait>(*app)) {
   StartUp(*app);
   QApplication::processEvents();
 }

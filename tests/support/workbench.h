@@ -1,6 +1,7 @@
 // The real windows on Qt's offscreen platform, for GUI tests: the main window
-// `Form1` and the hidden `Form2`, started as the program starts them, with
-// recording dialogs and an observer of log and status lines.
+// `Form1` and the hidden `Form2`, started as the program starts them (with
+// the event loop running while a handler waits on the port), with recording
+// dialogs and an observer of log and status lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/portwait.h"
 #include "core/application.h"
 #include "core/filelayer.h"
 #include "recording_dialogs.h"
@@ -44,6 +46,7 @@ class Workbench : public ::testing::Test {
   RecordingDialogs dialogs;
   RecordingObserver observer;
   std::unique_ptr<Application> app;
+  std::unique_ptr<EventLoopPortWait> port_wait;
 };
 
 // The workbench over a file layer of the test's own, `Files`.
