@@ -3,15 +3,16 @@
 // receives the log's lines; standard error the status lines, dialogs and
 // prints. Exit status 0 at the script's end or a confirmed "Exit", 2 after a
 // script error.
+#include <unistd.h>
+
 #include <QApplication>
-#include <fstream>
-#include <iostream>
 
 #include "app/Unit1.h"
 #include "app/startup.h"
 #include "core/application.h"
 #include "core/filelayer.h"
 #include "tools/batch/batch.h"
+#include "tools/batchscript/script.h"
 
 namespace {
 
@@ -22,19 +23,23 @@ void QtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brunsvoll::IgnoreFileSizeSignal();
   if (argc > 2) {
     brunsvoll::batch::ErrorLine("batch: ", "usage: brunsvoll-batch [SCRIPT]");
     return 2;
   }
-  std::ifstream file;
+  int fd = STDIN_FILENO;
   if (argc == 2 && std::string(argv[1]) != "-") {
-    file.open(argv[1], std::ios::binary);
-    if (!file) {
-      brunsvoll::batch::ErrorLine("batch: ", std::string("cannot read the script ") + argv[1]);
+    std::string problem;
+    fd = brunsvoll::batchscript::OpenScript(argv[1], problem);
+    if (fd < 0) {
+      brunsvoll::batch::ErrorLine(
+          "batch: ", std::string("cannot read the script ") + argv[1] + ": " + problem);
       return 2;
     }
   }
-  std::istream& script = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
+  brunsvoll::batchscript::FdSource source(fd);
+  brunsvoll::batchscript::LineReader script(source);
 
   qInstallMessageHandler(QtMessage);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -50,5 +55,6 @@ int main(int argc, char** argv) {
   brunsvoll::batch::Driver driver(app, dialogs);
   const int status = driver.Run(script);
   delete Form1;
+  if (fd != STDIN_FILENO) close(fd);
   return status;
 }
