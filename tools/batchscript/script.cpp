@@ -37,7 +37,8 @@ int OpenScript(const std::string& path, std::string& problem) {
     // A FIFO read without blocking ends at once when no writer is there
     // yet; the script waits for its writer instead.
     ::close(fd);
-    fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    do fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       problem = std::strerror(errno);
       return -1;
