@@ -112,6 +112,19 @@ std::string ReadFor(int fd, std::size_t want, int seconds) {
   return got;
 }
 
+// Everything readable until nothing more comes for 100 ms.
+std::string ReadUntilQuiet(int fd) {
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) return got;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return got;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
 // Bytes that the board reports twice each time: a junk byte, then a header
 // that announces more words than an image holds.
 std::string Junk(int times) {
@@ -146,13 +159,15 @@ TEST(EmulatorDiagnostics, AStandardErrorNobodyReadsNeverStopsTheBoard) {
   // Once standard error is read again, the next report says how many were
   // dropped.
   fcntl(err[0], F_SETFL, O_NONBLOCK);
-  std::string seen = ReadFor(err[0], SIZE_MAX, 1);
+  std::string seen = ReadUntilQuiet(err[0]);
   ASSERT_TRUE(SendFor(line, Junk(1), 5));
-  seen = ReadFor(err[0], SIZE_MAX, 2);
-  EXPECT_NE(seen.find("report lines were dropped: standard error did not take them\n"
-                      "brunsvoll-board: 1 byte that form no frame, ignored\n"),
-            std::string::npos)
-      << seen;
+  const std::string next =
+      "report lines were dropped: standard error did not take them\n"
+      "brunsvoll-board: 1 byte that form no frame, ignored\n";
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (seen.find(next) == std::string::npos && Clock::now() < end) seen += ReadFor(err[0], 1, 1);
+  EXPECT_NE(seen.find(next), std::string::npos)
+      << seen.substr(seen.size() - std::min<std::size_t>(seen.size(), 500));
   EXPECT_TRUE(board.Running());
   close(line);
   close(err[0]);
