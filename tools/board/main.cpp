@@ -73,7 +73,7 @@ class Diagnostics {
     // One write of at most PIPE_BUF bytes reaches a pipe whole or not at all.
     const std::size_t room = PIPE_BUF - out.size() - std::strlen("brunsvoll-board: \n");
     out += "brunsvoll-board: " + text.substr(0, room) + "\n";
-    if (Writable() && WriteAll(out)) {
+    if (Writable() && WriteInOne(out)) {
       dropped_ = 0;
       return;
     }
@@ -91,7 +91,8 @@ class Diagnostics {
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP));
   }
 
-  bool WriteAll(const std::string& out) const {
+  // One write(); true when it took all of `out`.
+  bool WriteInOne(const std::string& out) const {
     ssize_t n;
     do n = ::write(fd_, out.data(), out.size());
     while (n < 0 && errno == EINTR);
