@@ -104,6 +104,9 @@ case "${1:-}" in
     seconds=${2:-600}
     shift $(($# < 2 ? $# : 2))
     wanted=" $* "
+    for name in "$@"; do
+      grep -q "^$name:" build-fuzz/fuzz/targets.txt || { echo "no fuzz target $name" >&2; exit 2; }
+    done
     while IFS=: read -r name max_len; do
       [ -n "$name" ] || continue
       if [ "$wanted" != "  " ] && [[ "$wanted" != *" $name "* ]]; then continue; fi
