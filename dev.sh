@@ -3,7 +3,11 @@
 #   ./dev.sh start   installs what is missing, builds, starts the virtual board
 #                    and the workbench in the run folder run/
 #   ./dev.sh test    installs what is missing, builds, runs every test, once
-#                    as built and once under AddressSanitizer + UBSan
+#                    as built and once under AddressSanitizer + UBSan, then
+#                    every fuzz target for a short fixed number of runs
+#   ./dev.sh fuzz [SECONDS] [TARGET...]
+#                    runs the fuzz targets (all, or those named) for SECONDS
+#                    each (default 600), as many at once as there are cores
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   help2man scdoc lintian man-db
   fonts-wine locales dpkg-dev
+  clang-14 libclang-rt-14-dev
 )
 
 as_root() {
@@ -44,6 +49,27 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$(jobs)"
 }
 
+# The fuzzing build: the Qt-free libraries and the libFuzzer targets of fuzz/,
+# built by clang with AddressSanitizer and UndefinedBehaviorSanitizer.
+build_fuzz() {
+  build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DBRUNSVOLL_FUZZ=ON
+}
+
+# Runs one fuzz target for a given time. Its working corpus in
+# build-fuzz/long/NAME/corpus grows from run to run; findings are kept in
+# build-fuzz/long/NAME/findings.
+fuzz_one() {  # fuzz_one NAME MAX_LEN SECONDS
+  local name=$1 max_len=$2 seconds=$3 dir=build-fuzz/long/$1
+  mkdir -p "$dir/corpus" "$dir/findings"
+  build-fuzz/fuzz/fuzz_"$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
+    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$dir/findings/" \
+    "$dir/corpus" "fuzz/corpus/$name" >"$dir/log" 2>&1 || true
+  local runs cov
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
+  echo "$name: ${runs:-?} runs, coverage ${cov:-?} edges, $(find "$dir/findings" -type f | wc -l) findings (log: $dir/log)"
+}
+
 case "${1:-}" in
   start)
     setup
@@ -70,9 +96,32 @@ case "${1:-}" in
     ctest --test-dir build -j "$(jobs)" --output-on-failure --no-tests=error
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRUNSVOLL_SANITIZE=ON -DBRUNSVOLL_BENCH=OFF
     ctest --test-dir build-asan -j "$(jobs)" --output-on-failure --no-tests=error
+    build_fuzz
+    ctest --test-dir build-fuzz -j "$(jobs)" --output-on-failure --no-tests=error
+    ;;
+  fuzz)
+    setup
+    build_fuzz
+    seconds=${2:-600}
+    shift $(($# < 2 ? $# : 2))
+    wanted=" $* "
+    for name in "$@"; do
+      grep -q "^$name:" build-fuzz/fuzz/targets.txt || { echo "no fuzz target $name" >&2; exit 2; }
+    done
+    while IFS=: read -r name max_len; do
+      [ -n "$name" ] || continue
+      if [ "$wanted" != "  " ] && [[ "$wanted" != *" $name "* ]]; then continue; fi
+      while [ "$(builtin jobs -rp | wc -l)" -ge "$(nproc 2>/dev/null || echo 2)" ]; do wait -n; done
+      fuzz_one "$name" "$max_len" "$seconds" &
+    done <build-fuzz/fuzz/targets.txt
+    wait
+    if [ -n "$(find build-fuzz/long -path '*/findings/*' -type f 2>/dev/null)" ]; then
+      echo "Findings in build-fuzz/long/*/findings: move each into fuzz/corpus/NAME/ as a regression input and fix what it finds." >&2
+      exit 1
+    fi
     ;;
   *)
-    echo "usage: ./dev.sh start | test" >&2
+    echo "usage: ./dev.sh start | test | fuzz [SECONDS] [TARGET...]" >&2
     exit 2
     ;;
 esac

@@ -9,6 +9,7 @@
 #include "core/filelayer.h"
 
 int main(int argc, char** argv) {
+  brunsvoll::IgnoreFileSizeSignal();
   QApplication::setApplicationName(QString::fromLatin1(brunsvoll::Application::kTitle));
   QApplication qapp(argc, argv);
   brunsvoll::QtDialogs dialogs;

@@ -43,7 +43,7 @@ std::optional<std::string> QtDialogs::OpenFile(const OpenFileRequest& request) {
   for (const auto& filter : request.filters) filters << Q(filter.description);
   dialog.setNameFilters(filters);
   if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
-  const QString initial = Q(request.initial_folder);
+  const QString initial = NameToText(request.initial_folder);
   dialog.setDirectory(QFileInfo(initial).isDir() ? initial : QDir::currentPath());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return TextToName(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <csignal>
 
 #include "app/Unit1.h"
 #include "core/application.h"
+#include "core/filelayer.h"
 #include "core/numtext.h"
 #include "graph/Unit2.h"
 
@@ -34,7 +34,9 @@ QFont WorkbenchFont() {
 void StartUp(Application& app) {
   // A write past a file-size limit then fails as a write error (reported as
   // "FileWrite error") instead of ending the program with the log unsaved.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // The programs do this first thing in main; windows started elsewhere (the
+  // tests) get it here.
+  IgnoreFileSizeSignal();
   SetDecimalSeparator(DecimalSeparatorFromEnvironment());
   QApplication::setFont(WorkbenchFont());
   Form1 = new TForm1(app);

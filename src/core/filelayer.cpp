@@ -1,6 +1,7 @@
 #include "core/filelayer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,6 +245,8 @@ FileLayer& PosixFiles() {
   static FileLayer layer;
   return layer;
 }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 std::string AbsolutePath(const std::string& path, const std::string& base) {
   std::string joined;

@@ -82,6 +82,12 @@ class FileLayer {
 // The process's POSIX file layer.
 FileLayer& PosixFiles();
 
+// Every program that writes files calls this once at start-up: a write past
+// the file-size limit (RLIMIT_FSIZE, "ulimit -f") then fails with EFBIG and
+// is reported as any failed write, instead of SIGXFSZ ending the process
+// with the file cut and nothing said.
+void IgnoreFileSizeSignal();
+
 // `path` made absolute against `base` (the working directory when empty),
 // with "." and ".." steps and doubled slashes removed lexically.
 std::string AbsolutePath(const std::string& path, const std::string& base = {});

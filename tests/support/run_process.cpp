@@ -1,18 +1,22 @@
 #include "run_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "tempdir.h"
 
 namespace brunsvoll::testing {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
-                         const std::string& cwd, const std::vector<std::string>& env) {
+                         const std::string& cwd, const std::vector<std::string>& env,
+                         int kill_after_seconds) {
   // Files instead of pipes: no deadlock however much either stream holds.
   TempDir io;
   const std::string in_path = io.Write("in", input);
@@ -35,7 +39,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     _exit(127);
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  if (kill_after_seconds > 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kill_after_seconds);
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } else {
+    waitpid(pid, &wstatus, 0);
+  }
   ProcessResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.out = ReadFile(out_path);
@@ -45,9 +61,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 
 ProcessResult RunBatch(const std::string& script, const std::string& cwd,
                        const std::vector<std::string>& args) {
-  std::vector<std::string> argv{BRUNSVOLL_BATCH};
+  return RunBatchWith({}, script, cwd, args);
+}
+
+ProcessResult RunBatchWith(const std::vector<std::string>& wrapper, const std::string& script,
+                           const std::string& cwd, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, int kill_after_seconds) {
+  std::vector<std::string> argv = wrapper;
+  argv.push_back(BRUNSVOLL_BATCH);
   argv.insert(argv.end(), args.begin(), args.end());
-  ProcessResult r = RunProcess(argv, script, cwd, {"LC_ALL=C", "QT_QPA_PLATFORM=offscreen"});
+  std::vector<std::string> environment{"LC_ALL=C", "QT_QPA_PLATFORM=offscreen"};
+  environment.insert(environment.end(), env.begin(), env.end());
+  ProcessResult r = RunProcess(argv, script, cwd, environment, kill_after_seconds);
   std::istringstream lines(r.err);
   std::string line, kept;
   while (std::getline(lines, line))

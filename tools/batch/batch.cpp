@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBuffer>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 #include "core/line_settings.h"
 #include "graph/Unit2.h"
 #include "ui/logview.h"
+#include "tools/batchscript/script.h"
 #include "ui/names.h"
 
 namespace brunsvoll::batch {
@@ -53,12 +56,7 @@ QWidget* WindowOf(QObject* control) {
   return nullptr;
 }
 
-// "NAME" and the rest of the line after the single space that follows it.
-std::pair<std::string, std::string> SplitName(const std::string& args) {
-  const auto space = args.find(' ');
-  if (space == std::string::npos) return {args, {}};
-  return {args.substr(0, space), args.substr(space + 1)};
-}
+using batchscript::SplitName;
 
 std::string OnlyName(const std::string& command, const std::string& args) {
   if (args.empty()) throw ScriptError(command + " needs a control name");
@@ -200,8 +198,18 @@ void Save(Driver& d, const std::string& args) {
     client = graph;
   else
     throw ScriptError("save needs a window: " + name);
+  // Encoded in memory and written as every file the program writes: only a
+  // regular file or a new name, nothing blocks, and the file appears whole
+  // or not at all.
   const QImage image = client->grab().toImage();
-  if (!image.save(QString::fromStdString(file), "PNG")) throw ScriptError("cannot write " + file);
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    throw ScriptError("cannot write " + file);
+  int error = 0;
+  const std::unique_ptr<ReplacingFile> out = d.app().files().CreateReplacing(file, error);
+  if (!out || !out->Write(png.constData(), static_cast<std::size_t>(png.size())) || !out->Commit())
+    throw ScriptError("cannot write " + file);
 }
 
 using Command = void (*)(Driver&, const std::string& args);
@@ -349,34 +357,38 @@ QObject* Driver::FindOrFail(const std::string& name) const {
 }
 
 void Driver::Wait(const std::string& args) {
-  if (args.empty() || args.size() > 9 || args.find_first_not_of("0123456789") != std::string::npos)
-    throw ScriptError("wait needs a number of milliseconds: " + args);
+  const std::optional<int> ms = batchscript::ParseMilliseconds(args);
+  if (!ms) throw ScriptError("wait needs a number of milliseconds: " + args);
   QEventLoop loop;
-  QTimer::singleShot(std::stoi(args), &loop, &QEventLoop::quit);
+  QTimer::singleShot(*ms, &loop, &QEventLoop::quit);
   app_.SetQuit([&loop] { loop.quit(); });
   loop.exec();
   app_.SetQuit({});
 }
 
-void Driver::Execute(const std::string& line) {
-  const auto space = line.find(' ');
-  const std::string command = line.substr(0, space);
-  const std::string args = space == std::string::npos ? std::string() : line.substr(space + 1);
+void Driver::Execute(const std::string& command, const std::string& args) {
   if (command == "wait") return Wait(args);
   for (const NamedCommand& c : kCommands)
     if (c.name == command) return c.run(*this, args);
   throw ScriptError("unknown command: " + command);
 }
 
-int Driver::Run(std::istream& script) {
+int Driver::Run(batchscript::LineReader& script) {
   std::string line;
   int number = 0;
-  while (!app_.Terminated() && std::getline(script, line)) {
+  while (!app_.Terminated()) {
+    const batchscript::LineStatus got = script.Next(line);
+    if (got == batchscript::LineStatus::kEnd) break;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+    // A script that cannot be read to its end is an error, never a normal end.
+    if (got != batchscript::LineStatus::kLine) {
+      ErrorLine("batch: ", "line " + std::to_string(number) + ": " + script.Problem());
+      return 2;
+    }
+    const std::optional<batchscript::CommandLine> parsed = batchscript::ParseLine(line);
+    if (!parsed) continue;
     try {
-      Execute(line);
+      Execute(parsed->command, parsed->args);
     } catch (const ScriptError& e) {
       ErrorLine("batch: ", "line " + std::to_string(number) + ": " + e.reason);
       return 2;

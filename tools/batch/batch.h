@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <deque>
-#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "core/application.h"
 #include "core/dialogs.h"
 #include "core/observer.h"
+#include "tools/batchscript/script.h"
 
 namespace brunsvoll::batch {
 
@@ -82,8 +82,9 @@ class Driver {
  public:
   Driver(Application& app, ScriptDialogs& dialogs);
 
-  // Runs the script; returns the exit status (0, or 2 after a script error).
-  int Run(std::istream& script);
+  // Runs the script; returns the exit status (0, or 2 after a script error,
+  // which includes a script that cannot be read to its end).
+  int Run(batchscript::LineReader& script);
 
   // The control of a name: NAME in the main window, Form2.NAME in the most
   // recently created graph window, or the windows Form1 and Form2 themselves.
@@ -94,7 +95,7 @@ class Driver {
   ScriptDialogs& dialogs() { return dialogs_; }
 
  private:
-  void Execute(const std::string& line);
+  void Execute(const std::string& command, const std::string& args);
   void Wait(const std::string& args);
 
   Application& app_;

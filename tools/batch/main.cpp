@@ -4,8 +4,9 @@
 // prints. Exit status 0 at the script's end or a confirmed "Exit", 1 there
 // when any check of the board's answer failed, 2 after a script error.
 // `--help` and `--version` print their texts (tools/batch/help.h).
+#include <unistd.h>
+
 #include <QApplication>
-#include <fstream>
 #include <iostream>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "core/filelayer.h"
 #include "tools/batch/batch.h"
 #include "tools/batch/help.h"
+#include "tools/batchscript/script.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ void QtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brunsvoll::IgnoreFileSizeSignal();
   if (argc > 2) {
     brunsvoll::batch::ErrorLine("batch: ", "usage: brunsvoll-batch [SCRIPT]");
     return 2;
@@ -37,15 +40,18 @@ int main(int argc, char** argv) {
       return std::cout ? 0 : 1;  // 1: standard output could not be written
     }
   }
-  std::ifstream file;
+  int fd = STDIN_FILENO;
   if (argc == 2 && std::string(argv[1]) != "-") {
-    file.open(argv[1], std::ios::binary);
-    if (!file) {
-      brunsvoll::batch::ErrorLine("batch: ", std::string("cannot read the script ") + argv[1]);
+    std::string problem;
+    fd = brunsvoll::batchscript::OpenScript(argv[1], problem);
+    if (fd < 0) {
+      brunsvoll::batch::ErrorLine(
+          "batch: ", std::string("cannot read the script ") + argv[1] + ": " + problem);
       return 2;
     }
   }
-  std::istream& script = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
+  brunsvoll::batchscript::FdSource source(fd);
+  brunsvoll::batchscript::LineReader script(source);
 
   qInstallMessageHandler(QtMessage);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -62,5 +68,6 @@ int main(int argc, char** argv) {
   int status = driver.Run(script);
   if (status == 0 && observer.AnyCheckFailed()) status = 1;
   delete Form1;
+  if (fd != STDIN_FILENO) close(fd);
   return status;
 }

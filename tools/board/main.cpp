@@ -43,10 +43,74 @@ constexpr auto kQuiet = std::chrono::milliseconds(500);
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-void Say(const std::string& text) {
-  std::fprintf(stderr, "brunsvoll-board: %s\n", text.c_str());
-  std::fflush(stderr);
+// The board's report lines on standard error. They never hold up the
+// serving loop: a line that standard error cannot take at once (a pipe that
+// nobody reads, a stopped terminal, a file past its size limit) is dropped
+// and counted, and the next line that gets through says how many were
+// dropped before it.
+class Diagnostics {
+ public:
+  // Writes without blocking go through a description of standard error of
+  // the board's own, so that the non-blocking mode never reaches the
+  // programs that share standard error. A regular file never blocks and is
+  // written directly, at the offset it shares with them.
+  Diagnostics() {
+    struct stat st {};
+    if (::fstat(STDERR_FILENO, &st) != 0 || S_ISREG(st.st_mode)) return;
+    const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) fd_ = fd;
+  }
+  ~Diagnostics() {
+    if (fd_ != STDERR_FILENO) ::close(fd_);
+  }
+  Diagnostics(const Diagnostics&) = delete;
+  Diagnostics& operator=(const Diagnostics&) = delete;
+
+  void Say(const std::string& text) {
+    std::string out;
+    if (dropped_ > 0)
+      out = "brunsvoll-board: " + std::to_string(dropped_) +
+            (dropped_ == 1 ? " report line was" : " report lines were") +
+            " dropped: standard error did not take them\n";
+    // One write of at most PIPE_BUF bytes reaches a pipe whole or not at all.
+    const std::size_t room = PIPE_BUF - out.size() - std::strlen("brunsvoll-board: \n");
+    out += "brunsvoll-board: " + text.substr(0, room) + "\n";
+    if (Writable() && WriteInOne(out)) {
+      dropped_ = 0;
+      return;
+    }
+    ++dropped_;
+  }
+
+ private:
+  // Standard error without a description of its own (a socket): written only
+  // when it reports room.
+  bool Writable() const {
+    if (fd_ != STDERR_FILENO) return true;
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    pollfd p{fd_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLHUP));
+  }
+
+  // One write(); true when it took all of `out`.
+  bool WriteInOne(const std::string& out) const {
+    ssize_t n;
+    do n = ::write(fd_, out.data(), out.size());
+    while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(out.size());
+  }
+
+  int fd_ = STDERR_FILENO;
+  std::size_t dropped_ = 0;
+};
+
+Diagnostics& Diag() {
+  static Diagnostics diagnostics;
+  return diagnostics;
 }
+
+void Say(const std::string& text) { Diag().Say(text); }
 
 const char kUsage[] =
     "Usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo] [--baud N]\n"
@@ -417,6 +481,7 @@ void Serve(const Options& options, const Port& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brunsvoll::IgnoreFileSizeSignal();
   const ParsedOptions parsed = ParseOptions(argc, argv);
   if (parsed.exit_status) return *parsed.exit_status;
   const Options& options = parsed.options;

@@ -1,0 +1,152 @@
+// What the programs write under hostile conditions: a file-size limit ends
+// no program and gives the write errors the workbench reports; `save` writes
+// only a regular file or a new name, never blocks, and leaves a file whole
+// or untouched.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "run_process.h"
+#include "tempdir.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+// The names in a folder.
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+bool IsFifo(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+TEST(BatchWrites, AFileSizeLimitGivesFileWriteErrorsAndTheRunGoesOn) {
+  TempDir dir;
+  std::string digits;
+  for (int i = 0; i < 2000; ++i) digits += "A5";
+  dir.Write("big.asm", digits);
+  // Files of at most 1024 bytes: the 2000-byte image and the 1190-byte
+  // test-vector script do not fit.
+  const auto r = RunBatchWith({"/usr/bin/prlimit", "--fsize=1024"},
+                              "set Edit1 big.asm\n"
+                              "set Edit3 big.bin\n"
+                              "press Button2\n"
+                              "press Button14\n"
+                              "print Edit2\n",
+                              dir.path(), {}, {}, 60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "status: 2000 bytes converted to binary\n"
+            "message: Error: FileWrite error\n"
+            "detail: File too large\n"
+            "message: Error: FileWrite error\n"
+            "detail: File too large\n"
+            "print: Edit2=2000 bytes converted to binary\n");
+  EXPECT_EQ(ReadFile(dir / "big.bin"), std::string(1024, '\xA5'));
+}
+
+// The desktop program ignores SIGXFSZ from its start, so that the same
+// handlers report a write past the limit instead of being killed by it.
+TEST(BatchWrites, TheWorkbenchIgnoresTheFileSizeSignal) {
+  TempDir dir;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    signal(SIGXFSZ, SIG_DFL);  // not inherited from the test
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(BRUNSVOLL_WORKBENCH, BRUNSVOLL_WORKBENCH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // SigIgn of /proc/PID/status, once the process runs the workbench.
+  const auto ignored = [pid]() -> std::string {
+    char exe[4096] = {};
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (readlink((proc + "/exe").c_str(), exe, sizeof exe - 1) <= 0 ||
+        std::string(exe) != BRUNSVOLL_WORKBENCH)
+      return "";
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigIgn:", 0) == 0) return line.substr(7);
+    return "";
+  };
+  unsigned long long mask = 0;
+  for (int i = 0; i < 500; ++i) {
+    const std::string text = ignored();
+    if (!text.empty()) mask = std::stoull(text, nullptr, 16);
+    if (mask & (1ull << (SIGXFSZ - 1))) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(mask & (1ull << (SIGXFSZ - 1))) << "SigIgn: " << std::hex << mask;
+}
+
+TEST(BatchWrites, SaveRefusesWhatIsNoRegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("fifo", (dir / "link to fifo").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"a FIFO without a reader", "fifo"},
+      {"a link to a FIFO", "link to fifo"},
+      {"a folder", "folder"},
+      {"a device that takes nothing", "/dev/full"},
+      {"a name in a missing folder", "missing/plot.png"},
+  };
+  for (const auto& c : cases) {
+    const auto r =
+        RunBatchWith({}, "save Form1 " + c.file + "\nprint Edit2\n", dir.path(), {}, {}, 60);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.err, "batch: line 1: cannot write " + c.file + "\n") << c.name;
+  }
+  EXPECT_TRUE(IsFifo(dir / "fifo"));
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"fifo", "folder", "link to fifo"}));
+}
+
+TEST(BatchWrites, SaveReplacesAFileWholeOrLeavesItAsItWas) {
+  TempDir dir;
+  dir.Write("kept.png", "the old picture");
+  dir.Write("replaced.png", "the old picture");
+  // A PNG of the main window is far larger than 1024 bytes.
+  auto r = RunBatchWith({"/usr/bin/prlimit", "--fsize=1024"}, "save Form1 kept.png\n", dir.path(),
+                        {}, {}, 60);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "batch: line 1: cannot write kept.png\n");
+  EXPECT_EQ(ReadFile(dir / "kept.png"), "the old picture");
+
+  r = RunBatch("save Form1 replaced.png\nsave Form2 new.png\n", dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(QImage(QString::fromStdString(dir / "replaced.png")).size(), QSize(1387, 657));
+  EXPECT_EQ(QImage(QString::fromStdString(dir / "new.png")).size(), QSize(1339, 477));
+  // Nothing else is left in the folder: no half-written file beside them.
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"kept.png", "new.png", "replaced.png"}));
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing
