@@ -431,73 +431,92 @@ QString LogView::selectedText() const {
 
 bool LogView::HandleMove(QKeyEvent* e) {
   using K = QKeySequence;
+  enum class To {
+    kNextChar,
+    kPreviousChar,
+    kNextWord,
+    kPreviousWord,
+    kNextRow,
+    kPreviousRow,
+    kNextPage,
+    kPreviousPage,
+    kRowStart,
+    kRowEnd,
+    kLineStart,
+    kLineEnd,
+    kStart,
+    kEnd
+  };
   struct Move {
     K::StandardKey move, select;
-    int what;
+    To to;
   };
   static const Move kMoves[] = {
-      {K::MoveToNextChar, K::SelectNextChar, 0},
-      {K::MoveToPreviousChar, K::SelectPreviousChar, 1},
-      {K::MoveToNextWord, K::SelectNextWord, 2},
-      {K::MoveToPreviousWord, K::SelectPreviousWord, 3},
-      {K::MoveToNextLine, K::SelectNextLine, 4},
-      {K::MoveToPreviousLine, K::SelectPreviousLine, 5},
-      {K::MoveToNextPage, K::SelectNextPage, 6},
-      {K::MoveToPreviousPage, K::SelectPreviousPage, 7},
-      {K::MoveToStartOfLine, K::SelectStartOfLine, 8},
-      {K::MoveToEndOfLine, K::SelectEndOfLine, 9},
-      {K::MoveToStartOfBlock, K::SelectStartOfBlock, 10},
-      {K::MoveToEndOfBlock, K::SelectEndOfBlock, 11},
-      {K::MoveToStartOfDocument, K::SelectStartOfDocument, 12},
-      {K::MoveToEndOfDocument, K::SelectEndOfDocument, 13},
+      {K::MoveToNextChar, K::SelectNextChar, To::kNextChar},
+      {K::MoveToPreviousChar, K::SelectPreviousChar, To::kPreviousChar},
+      {K::MoveToNextWord, K::SelectNextWord, To::kNextWord},
+      {K::MoveToPreviousWord, K::SelectPreviousWord, To::kPreviousWord},
+      {K::MoveToNextLine, K::SelectNextLine, To::kNextRow},
+      {K::MoveToPreviousLine, K::SelectPreviousLine, To::kPreviousRow},
+      {K::MoveToNextPage, K::SelectNextPage, To::kNextPage},
+      {K::MoveToPreviousPage, K::SelectPreviousPage, To::kPreviousPage},
+      {K::MoveToStartOfLine, K::SelectStartOfLine, To::kRowStart},
+      {K::MoveToEndOfLine, K::SelectEndOfLine, To::kRowEnd},
+      {K::MoveToStartOfBlock, K::SelectStartOfBlock, To::kLineStart},
+      {K::MoveToEndOfBlock, K::SelectEndOfBlock, To::kLineEnd},
+      {K::MoveToStartOfDocument, K::SelectStartOfDocument, To::kStart},
+      {K::MoveToEndOfDocument, K::SelectEndOfDocument, To::kEnd},
   };
   for (const Move& m : kMoves) {
     const bool select = e->matches(m.select);
     if (!select && !e->matches(m.move)) continue;
-    if (m.what != 4 && m.what != 5 && m.what != 6 && m.what != 7) preferred_x_ = -1;
-    switch (m.what) {
-      case 0:
+    // Only vertical moves keep the column the cursor is aiming for.
+    if (m.to != To::kNextRow && m.to != To::kPreviousRow && m.to != To::kNextPage &&
+        m.to != To::kPreviousPage)
+      preferred_x_ = -1;
+    switch (m.to) {
+      case To::kNextChar:
         MoveTo(NextCharacter(cursor_), select);
         break;
-      case 1:
+      case To::kPreviousChar:
         MoveTo(PreviousCharacter(cursor_), select);
         break;
-      case 2:
+      case To::kNextWord:
         MoveTo(NextWord(cursor_), select);
         break;
-      case 3:
+      case To::kPreviousWord:
         MoveTo(PreviousWord(cursor_), select);
         break;
-      case 4:
+      case To::kNextRow:
         MoveVertically(1, select);
         break;
-      case 5:
+      case To::kPreviousRow:
         MoveVertically(-1, select);
         break;
-      case 6:
+      case To::kNextPage:
         ScrollRows(PageRows());
         MoveVertically(PageRows(), select);
         break;
-      case 7:
+      case To::kPreviousPage:
         ScrollRows(-PageRows());
         MoveVertically(-PageRows(), select);
         break;
-      case 8:
+      case To::kRowStart:
         MoveTo(RowStart(cursor_), select);
         break;
-      case 9:
+      case To::kRowEnd:
         MoveTo(RowEnd(cursor_), select);
         break;
-      case 10:
+      case To::kLineStart:
         MoveTo({cursor_.line, 0}, select);
         break;
-      case 11:
+      case To::kLineEnd:
         MoveTo({cursor_.line, store_.Block(cursor_.line).size()}, select);
         break;
-      case 12:
+      case To::kStart:
         MoveTo({0, 0}, select);
         break;
-      case 13:
+      case To::kEnd:
         MoveTo(store_.End(), select);
         break;
     }

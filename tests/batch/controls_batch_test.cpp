@@ -1,11 +1,9 @@
 // "Display binary", File > Open and Save, and Port settings through the
 // batch driver, with the reasons of failures on `detail:` lines.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
 
-#include <algorithm>
 
 #include "board.h"
 #include "core/filelayer.h"
@@ -14,18 +12,6 @@
 
 namespace brunsvoll::testing {
 namespace {
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;

@@ -2,7 +2,6 @@
 // no program and gives the write errors the workbench reports; `save` writes
 // only a regular file or a new name, never blocks, and leaves a file whole
 // or untouched.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +12,6 @@
 #include <QImage>
 #include <chrono>
 #include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -22,17 +20,6 @@
 
 namespace brunsvoll::testing {
 namespace {
-
-// The names in a folder.
-std::set<std::string> Names(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
 
 bool IsFifo(const std::string& path) {
   struct stat st {};
@@ -126,7 +113,7 @@ TEST(BatchWrites, SaveRefusesWhatIsNoRegularFileWithoutBlocking) {
     EXPECT_EQ(r.err, "batch: line 1: cannot write " + c.file + "\n") << c.name;
   }
   EXPECT_TRUE(IsFifo(dir / "fifo"));
-  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"fifo", "folder", "link to fifo"}));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "folder", "link to fifo"}));
 }
 
 TEST(BatchWrites, SaveReplacesAFileWholeOrLeavesItAsItWas) {
@@ -145,7 +132,7 @@ TEST(BatchWrites, SaveReplacesAFileWholeOrLeavesItAsItWas) {
   EXPECT_EQ(QImage(QString::fromStdString(dir / "replaced.png")).size(), QSize(1387, 657));
   EXPECT_EQ(QImage(QString::fromStdString(dir / "new.png")).size(), QSize(1339, 477));
   // Nothing else is left in the folder: no half-written file beside them.
-  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"kept.png", "new.png", "replaced.png"}));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"kept.png", "new.png", "replaced.png"}));
 }
 
 }  // namespace

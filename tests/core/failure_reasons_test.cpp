@@ -3,11 +3,9 @@
 // go to a replacing file in chunks, all or nothing.
 #include "core/failure_reasons.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -19,21 +17,10 @@
 namespace brunsvoll {
 namespace {
 
+using testing::Entries;
 using testing::FileSizeLimit;
 using testing::ReadFile;
 using testing::TempDir;
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(FailureReasons, TheFileLayerLeavesEveryReasonInErrno) {
   TempDir dir;

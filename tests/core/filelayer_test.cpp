@@ -1,6 +1,5 @@
 #include "core/filelayer.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 namespace brunsvoll {
 namespace {
 
+using testing::Entries;
 using testing::ReadFile;
 using testing::TempDir;
 
@@ -76,18 +76,6 @@ TEST(FileLayer, ReadsByteByByteToTheEnd) {
   while (file->ReadByte(byte) == 1) read += static_cast<char>(byte);
   EXPECT_EQ(read, bytes);
   EXPECT_EQ(file->ReadByte(byte), 0);
-}
-
-// The names in a folder.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
 }
 
 TEST(ReplacingFile, TheTargetHoldsItsOldBytesUntilCommitAndAllTheNewOnesAfter) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace brunsvoll::testing {
 
@@ -39,5 +40,7 @@ class InTempDir {
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> Entries(const std::string& folder);
 
 }  // namespace brunsvoll::testing
