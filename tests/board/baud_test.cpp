@@ -3,7 +3,6 @@
 // would read them garbled.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,20 +17,6 @@ namespace brunsvoll::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadFor(int fd, std::size_t want, std::chrono::milliseconds time) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + time;
-  while (got.size() < want && std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0) {
-      char buf[256];
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  return got;
-}
 
 bool SetRate(int fd, speed_t rate) {
   termios t{};

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "board_process.h"
 #include "tempdir.h"
 
 namespace brunsvoll::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,17 +76,6 @@ class Emulator {
   int status_ = 0;
 };
 
-int OpenLine(const std::string& port) {
-  const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-  }
-  return fd;
-}
-
 // Writes all of `bytes` unless `seconds` pass first (a board that stopped
 // reading fills the line); true when all went.
 bool SendFor(int fd, const std::string& bytes, int seconds) {
@@ -97,19 +88,6 @@ bool SendFor(int fd, const std::string& bytes, int seconds) {
     if (n > 0) done += static_cast<std::size_t>(n);
   }
   return done == bytes.size();
-}
-
-std::string ReadFor(int fd, std::size_t want, int seconds) {
-  std::string got;
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (got.size() < want && Clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
 }
 
 // Everything readable until nothing more comes for 100 ms.
@@ -148,13 +126,13 @@ TEST(EmulatorDiagnostics, AStandardErrorNobodyReadsNeverStopsTheBoard) {
   Emulator board(dir, err[1], 0);
   close(err[1]);
   ASSERT_FALSE(board.Port().empty()) << ReadFile(dir / "out");
-  const int line = OpenLine(board.Port());
+  const int line = OpenBoardLine(board.Port(), true);
   ASSERT_GE(line, 0);
 
   // About 400 KB of report lines, several times what the pipe holds.
   ASSERT_TRUE(SendFor(line, Junk(3000), 20)) << "the board stopped reading its line";
   ASSERT_TRUE(SendFor(line, ZeroFrame(), 10));
-  EXPECT_EQ(ReadFor(line, 1024, 10).size(), 1024u) << "the board stopped answering";
+  EXPECT_EQ(ReadFor(line, 1024, 10s).size(), 1024u) << "the board stopped answering";
 
   // Once standard error is read again, the next report says how many were
   // dropped.
@@ -164,8 +142,8 @@ TEST(EmulatorDiagnostics, AStandardErrorNobodyReadsNeverStopsTheBoard) {
   const std::string next =
       "report lines were dropped: standard error did not take them\n"
       "brunsvoll-board: 1 byte that form no frame, ignored\n";
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  while (seen.find(next) == std::string::npos && Clock::now() < end) seen += ReadFor(err[0], 1, 1);
+  const auto end = Clock::now() + 10s;
+  while (seen.find(next) == std::string::npos && Clock::now() < end) seen += ReadFor(err[0], 1, 1s);
   EXPECT_NE(seen.find(next), std::string::npos)
       << seen.substr(seen.size() - std::min<std::size_t>(seen.size(), 500));
   EXPECT_TRUE(board.Running());
@@ -180,13 +158,13 @@ TEST(EmulatorDiagnostics, AFileSizeLimitOnItsLogNeverEndsTheBoard) {
   Emulator board(dir, err, 4096);
   close(err);
   ASSERT_FALSE(board.Port().empty()) << ReadFile(dir / "out");
-  const int line = OpenLine(board.Port());
+  const int line = OpenBoardLine(board.Port(), true);
   ASSERT_GE(line, 0);
 
   // About 15 KB of report lines into a log that may grow to 4 KB.
   ASSERT_TRUE(SendFor(line, Junk(100), 10));
   ASSERT_TRUE(SendFor(line, ZeroFrame(), 10));
-  EXPECT_EQ(ReadFor(line, 1024, 10).size(), 1024u);
+  EXPECT_EQ(ReadFor(line, 1024, 10s).size(), 1024u);
   EXPECT_TRUE(board.Running()) << "ended with wait status " << board.status();
   EXPECT_LE(ReadFile(dir / "err").size(), 4096u);
   close(line);

@@ -1,7 +1,6 @@
 // brunsvoll-board as a program: its port, its link, echo mode and its help.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,32 +17,9 @@
 namespace brunsvoll::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 using Emulator = BoardProcess;
-
-int OpenRaw(const std::string& name) {
-  const int fd = open(name.c_str(), O_RDWR | O_NOCTTY);
-  if (fd >= 0) {
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-  }
-  return fd;
-}
-
-std::string ReadFor(int fd, std::size_t want, int ms) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (got.size() < want && std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20) > 0) {
-      char buf[256];
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  return got;
-}
 
 TEST(Emulator, LinksItsPortAsCom7AndRemovesTheLinkOnExit) {
   TempDir dir;
@@ -56,7 +32,7 @@ TEST(Emulator, LinksItsPortAsCom7AndRemovesTheLinkOnExit) {
   EXPECT_EQ(std::string(target), port);
   EXPECT_NE(ReadFile(dir / "out").find("link " + dir / "COM7"), std::string::npos);
   // 19200 baud 8N1 raw, as the board's line.
-  const int fd = OpenRaw(dir / "COM7");
+  const int fd = OpenBoardLine(dir / "COM7");
   ASSERT_GE(fd, 0);
   termios t{};
   ASSERT_EQ(tcgetattr(fd, &t), 0);
@@ -79,19 +55,19 @@ TEST(Emulator, EchoesInEchoModeAndIdlesWhenThePortIsClosedAndReopened) {
   TempDir dir;
   Emulator board(dir, {"--link", "BOARD", "--echo", "--fast"});
   ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
-  int fd = OpenRaw(dir / "BOARD");
+  int fd = OpenBoardLine(dir / "BOARD");
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "ping\x33\x00", 6), 6);
-  EXPECT_EQ(ReadFor(fd, 6, 2000), std::string("ping\x33\x00", 6));
+  EXPECT_EQ(ReadFor(fd, 6, 2s), std::string("ping\x33\x00", 6));
   close(fd);
   // With the workbench's end closed the emulator waits, it does not spin.
   const long before = board.CpuTicks();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_LE(board.CpuTicks() - before, 10) << "busy while the port was closed";
-  fd = OpenRaw(dir / "BOARD");
+  fd = OpenBoardLine(dir / "BOARD");
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "again", 5), 5);
-  EXPECT_EQ(ReadFor(fd, 5, 2000), "again");
+  EXPECT_EQ(ReadFor(fd, 5, 2s), "again");
   close(fd);
 }
 
@@ -131,14 +107,14 @@ TEST(Emulator, FlipBitTakesABinAPartAndABit) {
   // imaginary word: byte 8 * 2 + 4 + 1 of the answer.
   Emulator board(dir, {"--no-link", "--fast", "--flip-bit", "2:im:17"});
   ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
-  const int fd = OpenRaw(board.Port());
+  const int fd = OpenBoardLine(board.Port());
   ASSERT_GE(fd, 0);
   std::string frame("\x33\x00\x00\x80\x00\x00\x00\x00\x80", 9);
   frame.append(512, '\0');
   ASSERT_EQ(write(fd, frame.data(), frame.size()), 521);
   std::string want(1024, '\0');
   want[8 * 2 + 4 + 1] = '\x02';
-  EXPECT_EQ(ReadFor(fd, 1024, 3000), want);
+  EXPECT_EQ(ReadFor(fd, 1024, 3s), want);
   close(fd);
   EXPECT_NE(ReadFile(dir / "err").find("flipped bit 17 of bin 2's imaginary word"),
             std::string::npos);

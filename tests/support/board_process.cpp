@@ -1,7 +1,10 @@
 #include "board_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,6 +64,30 @@ long BoardProcess::CpuTicks() const {
   for (int i = 1; i <= 15 && stat >> field; ++i)
     if (i >= 14) ticks += std::stol(field);
   return ticks;
+}
+
+int OpenBoardLine(const std::string& port, bool nonblocking) {
+  const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | (nonblocking ? O_NONBLOCK : 0));
+  if (fd >= 0) {
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  return fd;
+}
+
+std::string ReadFor(int fd, std::size_t want, std::chrono::milliseconds time) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (got.size() < want && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
 }
 
 }  // namespace brunsvoll::testing

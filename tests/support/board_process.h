@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,13 @@ class BoardProcess {
   pid_t pid_ = -1;
   int status_ = -1;
 };
+
+// Opens a port the board serves, raw (no echo, no line editing), as a
+// program on the other end of its line would; `nonblocking` for writes that
+// must never wait on a board that has stopped reading. -1 on failure.
+int OpenBoardLine(const std::string& port, bool nonblocking = false);
+
+// What `fd` delivers until `want` bytes came or `time` passed.
+std::string ReadFor(int fd, std::size_t want, std::chrono::milliseconds time);
 
 }  // namespace brunsvoll::testing
