@@ -42,12 +42,14 @@ TEST(BatchScript, AScriptThatCannotBeOpenedOrReadIsAScriptError) {
     std::string err;
   } cases[] = {
       {"a missing file", dir / "missing.txt",
-       "batch: cannot read the script " + dir / "missing.txt" + ": No such file or directory\n"},
+       "batch: cannot read the script " + dir / "missing.txt" +
+           "\ndetail: No such file or directory\n"},
       {"a folder", dir / "folder",
-       "batch: cannot read the script " + dir / "folder" + ": it is a folder\n"},
+       "batch: cannot read the script " + dir / "folder" + "\ndetail: it is a folder\n"},
       {"a device that never ends", "/dev/zero",
-       "batch: cannot read the script /dev/zero: it is a device\n"},
-      {"an empty device", "/dev/null", "batch: cannot read the script /dev/null: it is a device\n"},
+       "batch: cannot read the script /dev/zero\ndetail: it is a device\n"},
+      {"an empty device", "/dev/null",
+       "batch: cannot read the script /dev/null\ndetail: it is a device\n"},
       // A regular file whose first read fails (its offset 0 is no mapped
       // address of the reading process).
       {"a read error", "/proc/self/mem",

@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
     std::string problem;
     fd = brunsvoll::batchscript::OpenScript(argv[1], problem);
     if (fd < 0) {
-      brunsvoll::batch::ErrorLine(
-          "batch: ", std::string("cannot read the script ") + argv[1] + ": " + problem);
+      // The line scripts and build flows already know, then why.
+      brunsvoll::batch::ErrorLine("batch: ", std::string("cannot read the script ") + argv[1]);
+      brunsvoll::batch::ErrorLine("detail: ", problem);
       return 2;
     }
   }
