@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QLineEdit>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
@@ -126,6 +126,36 @@ TEST_F(FileControls, DisplayBinaryNamesTheFileAsTyped) {
   EXPECT_EQ(Status(), "2 bytes of binary file " + path + " displayed");
   EXPECT_EQ(observer.statuses.back(), Status());
   EXPECT_EQ(LogLines().back(), "ABCD");
+}
+
+// A name's byte that is not UTF-8 is held in the edit box as U+DC00 + byte.
+// Editing the name around it, key by key, keeps it, so the name still
+// reaches the file byte for byte.
+TEST_F(FileControls, ANameWithAByteThatIsNotUtf8SurvivesTheUsersEditing) {
+  const std::string script = dir.Write("caf\xE9.asm", "A5C3");
+  const auto type = [](QLineEdit* box, int key, const QString& text) {
+    for (const auto kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(kind, key, Qt::NoModifier, text);
+      QApplication::sendEvent(box, &event);
+    }
+  };
+  // The names end in ".txt" and ".asm"; the user changes the extensions.
+  const struct {
+    QLineEdit* box;
+    const char* was;
+    const char* typed;
+  } edits[] = {{form().Edit1, ".txt", "asm"}, {form().Edit3, ".asm", "bin"}};
+  for (const auto& e : edits) {
+    e.box->setText(NameToText(dir / "caf\xE9" + e.was));
+    e.box->setFocus();
+    e.box->end(false);
+    for (int i = 0; i < 3; ++i) type(e.box, Qt::Key_Backspace, {});
+    for (const char c : std::string(e.typed)) type(e.box, Qt::Key_unknown, QString(QChar(c)));
+  }
+  EXPECT_EQ(TextToName(form().Edit1->text()), script);
+  Press(form().Button2);
+  EXPECT_EQ(Status(), "2 bytes converted to binary");
+  EXPECT_EQ(ReadFile(dir / "caf\xE9.bin"), "\xA5\xC3");
 }
 
 TEST_F(FileControls, FileOpenDoesWhatTheOpenButtonDoes) {
