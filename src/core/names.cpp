@@ -2,41 +2,20 @@
 
 #include <cstdint>
 
+#include "core/utf8_sequence.h"
+
 namespace brunsvoll {
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at `s[i]` and its code point, or 0
-// when the bytes there do not start one (overlong forms, encoded surrogates
-// and values above U+10FFFF are not valid).
-int ValidSequence(std::string_view s, std::size_t i, char32_t& code) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    code = b0;
-    return 1;
-  }
-  int length;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, min = 0x80, code = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, min = 0x800, code = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, min = 0x10000, code = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + static_cast<std::size_t>(length) > s.size()) return 0;
-  for (int k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-    if (!IsContinuation(b)) return 0;
-    code = code << 6 | (b & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+// The code point of the valid UTF-8 character of `length` bytes at `s[i]`.
+char32_t CodePoint(std::string_view s, std::size_t i, std::size_t length) {
+  static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(s[i]) & kLeadBits[length];
+  for (std::size_t k = 1; k < length; ++k)
+    code = code << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return code;
 }
 
 void PutUtf8(std::string& out, char32_t c) {
@@ -63,20 +42,21 @@ std::u16string DecodeName(std::string_view bytes) {
   std::u16string text;
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    char32_t code = 0;
-    const int length = ValidSequence(bytes, i, code);
-    if (length == 0) {
+    std::size_t invalid = 0;
+    const std::size_t length = Utf8CharacterAt(bytes, i, invalid);
+    if (length == 0) {  // each byte of an invalid sequence on its own
       text += static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]));
       ++i;
       continue;
     }
+    const char32_t code = CodePoint(bytes, i, length);
     if (code >= 0x10000) {
       text += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
       text += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
     } else {
       text += static_cast<char16_t>(code);
     }
-    i += static_cast<std::size_t>(length);
+    i += length;
   }
   return text;
 }

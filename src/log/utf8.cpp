@@ -2,46 +2,10 @@
 
 #include <cstdint>
 
+#include "core/utf8_sequence.h"
+
 namespace brunsvoll {
 namespace {
-
-// The length of the valid character at `i`, or 0 when the bytes there do
-// not start one; `bad` is then the length of the maximal invalid sequence
-// (at least 1).
-std::size_t CharacterAt(std::string_view s, std::size_t i, std::size_t& bad) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-  const std::uint8_t lead = byte(i);
-  bad = 1;
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (i + k >= s.size()) {
-      bad = k;
-      return 0;
-    }
-    const std::uint8_t b = byte(i + k);
-    const bool fits = k == 1 ? b >= low && b <= high : b >= 0x80 && b <= 0xBF;
-    if (!fits) {
-      bad = k;
-      return 0;
-    }
-  }
-  return length;
-}
 
 bool IsAscii(std::string_view s) {
   for (const char c : s)
@@ -58,7 +22,7 @@ bool IsValidUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t n = CharacterAt(text, i, bad);
+    const std::size_t n = Utf8CharacterAt(text, i, bad);
     if (n == 0) return false;
     i += n;
   }
@@ -71,7 +35,7 @@ std::string ValidUtf8(std::string_view text) {
   out.reserve(text.size() + 8);
   std::size_t bad = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = CharacterAt(text, i, bad);
+    const std::size_t n = Utf8CharacterAt(text, i, bad);
     if (n > 0) {
       out.append(text.substr(i, n));
       i += n;

@@ -7,7 +7,7 @@
 
 # folder            may include from
 set(allowed_core    core)
-set(allowed_log     log)
+set(allowed_log     core log)
 set(allowed_hexfile core hexfile)
 set(allowed_serial  core serial)
 set(allowed_fft     core fft)
