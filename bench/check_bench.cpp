@@ -12,6 +12,7 @@
 
 #include "app/Unit1.h"
 #include "app/startup.h"
+#include "check/board_check.h"
 #include "core/application.h"
 #include "core/workspace.h"
 #include "support/bench_support.h"
@@ -46,6 +47,23 @@ void FillWorkspace() {
   std::copy(answer.begin(), answer.end(), workspace::answer_buf.begin());
   workspace::answer_len = static_cast<std::int32_t>(answer.size());
 }
+
+// The check alone, as a program checking many frames calls it: the frame and
+// the answer in, the figures and the verdict out, no listing made.
+void BM_CheckBoardAnswerAlone(benchmark::State& state) {
+  FillWorkspace();
+  const std::span sent(workspace::sent_copy.data(), static_cast<std::size_t>(workspace::sent_len));
+  const std::span received(workspace::answer_buf.data(),
+                           static_cast<std::size_t>(workspace::answer_len));
+  bool pass = true;
+  for (auto _ : state) {
+    const BoardCheck check = CheckBoardAnswer(sent, received, 64);
+    pass = pass && check.pass;
+    benchmark::DoNotOptimize(check.max_error);
+  }
+  if (!pass) state.SkipWithError("the check did not pass");
+}
+BENCHMARK(BM_CheckBoardAnswerAlone)->Unit(benchmark::kMicrosecond);
 
 double empty_log_ns = 0;
 

@@ -63,7 +63,7 @@ FUZZ_HARNESS Parsed SecondReading(const std::vector<std::uint8_t>& s) {
     const std::uint32_t address = BigEndian(s, i + 1);
     const std::uint32_t count = BigEndian(s, i + 5);
     i += 9;
-    if (count > brunsvoll::board::kMaxWords) {
+    if (count > brunsvoll::board_frame::kMaxWords) {
       p.reports.push_back("a frame header announced " + std::to_string(count) +
                           " words, more than an image can hold; its 9 bytes form no frame");
       continue;
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Frame& f : whole.frames) {
     std::vector<std::string> reports;
     const std::vector<std::uint8_t> answer = brunsvoll::board::Answer(f, reports);
-    if (f.words.size() != brunsvoll::board::kFftWords) {
+    if (f.words.size() != brunsvoll::board_frame::kFftWords) {
       FUZZ_CHECK(answer.empty() && reports.size() == 1, "");
       continue;
     }

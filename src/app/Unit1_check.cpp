@@ -5,13 +5,23 @@
 #include <QMenuBar>
 
 #include "app/Unit1.h"
+#include "check/board_check.h"
+#include "check/check_report.h"
 #include "core/application.h"
 #include "core/numtext.h"
 #include "core/workspace.h"
-#include "fft/board_check.h"
 #include "ui/qtbind.h"
 
 using namespace brunsvoll;
+
+namespace {
+
+// The texts of the tolerance dialog and its refusal.
+constexpr char kToleranceCaption[] = "Check tolerance";
+constexpr char kTolerancePrompt[] = "Largest |board - exact| that passes, in units of 2^-9:";
+constexpr char kToleranceErrorText[] = "Tolerance must not be negative";
+
+}  // namespace
 
 void TForm1::BuildToolsMenu() {
   Tools1 = menuBar()->addMenu(QStringLiteral("Tools"));
@@ -29,7 +39,7 @@ void TForm1::Checktheboardsanswer1Click(QObject*) {
       std::span(workspace::sent_copy.data(), static_cast<std::size_t>(workspace::sent_len)),
       std::span(workspace::answer_buf.data(), static_cast<std::size_t>(workspace::answer_len)),
       workspace::check_tolerance);
-  for (const std::string& line : check.lines) log_->Append(line);
+  for (const std::string& line : CheckListing(check)) log_->Append(line);
   SetStatus(CheckStatusText(check));
   if (auto* observer = app_.observer()) observer->Verdict(check.pass, CheckVerdictText(check));
 }

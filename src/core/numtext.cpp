@@ -113,6 +113,20 @@ std::string FloatToStr(long double value) {
   return text;
 }
 
+std::string FixedText(long double value, int decimals) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  char buf[80];
+  locale_t previous = uselocale(CLocale());
+  std::snprintf(buf, sizeof buf, "%.*Lf", decimals, value);
+  uselocale(previous);
+  std::string text = buf;
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  const auto point = text.find('.');
+  if (point != std::string::npos) text.replace(point, 1, g_decimal_separator);
+  return text;
+}
+
 std::int64_t RoundToInt64(long double value) {
   // llrintl rounds in the current mode, which is round-to-nearest-even: the
   // program never changes the floating-point environment.

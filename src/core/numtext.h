@@ -59,6 +59,10 @@ const std::string& DecimalSeparator();
 // LANG), or "." when that locale is unknown.
 std::string DecimalSeparatorFromEnvironment();
 
+// Fixed-point text: `decimals` digits after the decimal separator, rounded
+// to nearest; never "-0.00".
+std::string FixedText(long double value, int decimals);
+
 // Nearest integer, ties to even (2.5 -> 2, -0.5 -> 0), as a 64-bit value.
 std::int64_t RoundToInt64(long double value);
 

@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+#include "core/board_frame.h"
+
 namespace brunsvoll {
 
 struct IntComplex {
@@ -51,10 +53,10 @@ constexpr std::int32_t Field18(std::int32_t word) {
 }
 
 // The low 18 bits of a value read as an 18-bit two's-complement number
-// (-131072..131071): how a result held in an 18-bit register reads back.
+// (-131072..131071): how a result held in an 18-bit register reads back, the
+// same reading as the field of a word of the board's answer.
 constexpr std::int32_t SignExtend18(std::int32_t value) {
-  const std::uint32_t low = static_cast<std::uint32_t>(value) & 0x3FFFFu;
-  return static_cast<std::int32_t>(low ^ 0x20000u) - 0x20000;
+  return board_frame::FieldValue(static_cast<std::uint32_t>(value));
 }
 
 struct ButterflyResult {

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::uint8_t> FrameBytes(std::uint32_t address, const std::vector<std::uint32_t>& words,
                                      std::uint32_t count_field = UINT32_MAX) {
-  std::vector<std::uint8_t> bytes{kFrameStart};
+  std::vector<std::uint8_t> bytes{board_frame::kStart};
   const auto put = [&bytes](std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
       bytes.push_back(static_cast<std::uint8_t>(v >> shift));

@@ -177,5 +177,22 @@ TEST(ErrorBox, FullStopAfterCharactersThatSortAfterIt) {
   EXPECT_EQ(ErrorBoxText(""), "");
 }
 
+TEST(FixedText, RoundedToTheDecimalsAndNeverNegativeZero) {
+  const struct {
+    const char* name;
+    long double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {"whole", -33, 2, "-33.00"},         {"rounded up", 65533.349L, 2, "65533.35"},
+      {"tie to even", 0.125L, 2, "0.12"},  {"tiny negative", -0.004L, 2, "0.00"},
+      {"one decimal", 71.349L, 1, "71.3"}, {"negative zero", -0.0L, 1, "0.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.name;
+  SetDecimalSeparator(",");
+  EXPECT_EQ(FixedText(-1.5L, 2), "-1,50") << "the separator of the number texts";
+  SetDecimalSeparator(".");
+}
+
 }  // namespace
 }  // namespace brunsvoll

@@ -14,7 +14,6 @@
 #include "board.h"
 #include "core/workspace.h"
 #include "events.h"
-#include "fft/board_check.h"
 #include "tempdir.h"
 #include "tools/board/board.h"
 #include "workbench.h"
@@ -24,6 +23,10 @@ namespace {
 
 using namespace brunsvoll::workspace;
 using namespace std::chrono_literals;
+
+// The tolerance dialog as the user meets it.
+constexpr char kToleranceCaption[] = "Check tolerance";
+constexpr char kTolerancePrompt[] = "Largest |board - exact| that passes, in units of 2^-9:";
 
 void PutWord(std::string& bytes, std::uint32_t word) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(word >> shift);

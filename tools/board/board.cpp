@@ -6,6 +6,8 @@
 
 namespace brunsvoll::board {
 
+namespace bf = board_frame;
+
 void FrameParser::ReportJunk() {
   if (junk_ == 0) return;
   reports_.push_back(std::to_string(junk_) + (junk_ == 1 ? " byte" : " bytes") +
@@ -18,7 +20,7 @@ std::vector<Frame> FrameParser::Feed(std::span<const std::uint8_t> bytes) {
   for (const std::uint8_t byte : bytes) {
     switch (state_) {
       case State::kStart:
-        if (byte == kFrameStart) {
+        if (byte == bf::kStart) {
           ReportJunk();
           state_ = State::kHeader;
           header_bytes_ = 0;
@@ -28,12 +30,12 @@ std::vector<Frame> FrameParser::Feed(std::span<const std::uint8_t> bytes) {
         }
         break;
       case State::kHeader: {
-        std::uint32_t& field = header_[header_bytes_ / 4];
+        std::uint32_t& field = header_[static_cast<std::size_t>(header_bytes_) / bf::kWordBytes];
         field = field << 8 | byte;
-        if (++header_bytes_ < 8) break;
+        if (static_cast<std::size_t>(++header_bytes_) < bf::kHeaderBytes - 1) break;
         frame_ = Frame{header_[0], {}};
         count_ = header_[1];
-        if (count_ > kMaxWords) {
+        if (count_ > bf::kMaxWords) {
           reports_.push_back("a frame header announced " + std::to_string(count_) +
                              " words, more than an image can hold; its 9 bytes form no frame");
           state_ = State::kStart;
@@ -50,7 +52,7 @@ std::vector<Frame> FrameParser::Feed(std::span<const std::uint8_t> bytes) {
       }
       case State::kWords:
         word_ = word_ << 8 | byte;
-        if (++word_bytes_ < 4) break;
+        if (static_cast<std::size_t>(++word_bytes_) < bf::kWordBytes) break;
         frame_.words.push_back(word_);
         word_ = 0;
         word_bytes_ = 0;
@@ -66,10 +68,13 @@ std::vector<Frame> FrameParser::Feed(std::span<const std::uint8_t> bytes) {
 
 void FrameParser::Idle() {
   if (state_ != State::kStart) {
-    const std::size_t have = state_ == State::kHeader ? 1 + static_cast<std::size_t>(header_bytes_)
-                                                      : 9 + frame_.words.size() * 4 +
-                                                            static_cast<std::size_t>(word_bytes_);
-    const std::size_t want = state_ == State::kHeader ? 9 : 9 + std::size_t{count_} * 4;
+    const std::size_t have = state_ == State::kHeader
+                                 ? 1 + static_cast<std::size_t>(header_bytes_)
+                                 : bf::kHeaderBytes + frame_.words.size() * bf::kWordBytes +
+                                       static_cast<std::size_t>(word_bytes_);
+    const std::size_t want = state_ == State::kHeader
+                                 ? bf::kHeaderBytes
+                                 : bf::kHeaderBytes + std::size_t{count_} * bf::kWordBytes;
     reports_.push_back("an incomplete frame (" + std::to_string(have) + " of " +
                        (state_ == State::kHeader ? std::string("at least ") : std::string()) +
                        std::to_string(want) + " bytes) was dropped");
@@ -85,7 +90,7 @@ std::vector<std::string> FrameParser::TakeReports() {
 }
 
 std::vector<std::uint8_t> Answer(const Frame& frame, std::vector<std::string>& reports) {
-  if (frame.words.size() != kFftWords) {
+  if (frame.words.size() != bf::kFftWords) {
     reports.push_back("a frame of " + std::to_string(frame.words.size()) +
                       " words was ignored: the board transforms frames of 128 words");
     return {};
@@ -99,8 +104,8 @@ Bins BoardFft(std::span<const std::uint32_t, 128> words) {
   // is held in 18 bits.
   const std::vector<IntComplex> twiddles = IntegerTwiddles128();
   const auto input = LoadBitReversed<IntComplex>([&words](int i) {
-    const std::uint32_t w = words[static_cast<std::size_t>(i)];
-    return IntComplex{static_cast<std::int16_t>(w & 0xFFFFu), static_cast<std::int16_t>(w >> 16)};
+    const bf::Halves h = bf::SplitWord(words[static_cast<std::size_t>(i)]);
+    return IntComplex{h.re, h.im};
   });
   const auto output = RunStages<IntComplex>(
       input, [&twiddles](const ButterflyStep& step, const IntComplex& j, const IntComplex& k,
@@ -120,11 +125,9 @@ Bins BoardFft(std::span<const std::uint32_t, 128> words) {
 
 std::vector<std::uint8_t> EncodeBins(const Bins& bins) {
   std::vector<std::uint8_t> out;
-  out.reserve(1024);
+  out.reserve(bf::kAnswerBytes);
   const auto put = [&out](std::int32_t value) {
-    const std::uint32_t word = static_cast<std::uint32_t>(value) & 0x3FFFFu;
-    for (int shift = 24; shift >= 0; shift -= 8)
-      out.push_back(static_cast<std::uint8_t>(word >> shift));
+    for (const std::uint8_t byte : bf::WordBytes(bf::FieldWord(value))) out.push_back(byte);
   };
   for (int k = 0; k < 128; ++k) {
     put(bins.re[k]);

@@ -1,11 +1,8 @@
-// The virtual board behind brunsvoll-board: its frame format and answer.
-//
-// A frame is the byte 33 hex, a 32-bit big-endian address, a 32-bit
-// big-endian word count N, then N 32-bit big-endian words. For N = 128 the
-// board runs its fixed-point FFT and answers with 128 bins, each a real word
-// then an imaginary word, big-endian, the 18-bit two's-complement value in
-// bits 17..0 and bits 31..18 zero. Other frames, and bytes that form no
-// frame, are reported and answered with nothing.
+// The virtual board behind brunsvoll-board: it cuts the byte stream into
+// frames and answers a frame of 128 words with its fixed-point FFT; other
+// frames, and bytes that form no frame, are reported and answered with
+// nothing. The wire layout is core/board_frame.h; the protocol is described
+// in docs/board-protocol.md.
 #pragma once
 
 #include <algorithm>
@@ -15,12 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace brunsvoll::board {
+#include "core/board_frame.h"
 
-inline constexpr std::uint8_t kFrameStart = 0x33;
-inline constexpr std::uint32_t kFftWords = 128;
-// The most words an image of the workbench's 8192-byte buffer can carry.
-inline constexpr std::uint32_t kMaxWords = (8192 - 9) / 4;
+namespace brunsvoll::board {
 
 struct Frame {
   std::uint32_t address = 0;
@@ -59,9 +53,8 @@ class FrameParser {
 // for any other frame (with a report).
 std::vector<std::uint8_t> Answer(const Frame& frame, std::vector<std::string>& reports);
 
-// The 128 bins of the board's FFT of one frame's words: each input word holds
-// the imaginary half in bits 31..16 and the real half in bits 15..0, 16-bit
-// two's-complement values with nine fractional bits.
+// The 128 bins of the board's FFT of one frame's words (each word's halves
+// are 16-bit values with nine fractional bits).
 struct Bins {
   std::int32_t re[128];
   std::int32_t im[128];

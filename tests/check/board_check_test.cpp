@@ -1,4 +1,4 @@
-#include "fft/board_check.h"
+#include "check/board_check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_report.h"
 #include "core/numtext.h"
 #include "fft/twiddles.h"
 
@@ -195,10 +196,10 @@ TEST(BoardCheck, TheFrameSentMustBeOneFrameOf128Words) {
   for (const auto& c : cases) {
     const SentFrame f = ReadSentFrame(c.sent);
     EXPECT_FALSE(f.inputs) << c.name;
-    EXPECT_EQ(f.problem, c.problem) << c.name;
+    EXPECT_EQ(CheckFaultText(f.fault), c.problem) << c.name;
     const BoardCheck check = CheckBoardAnswer(c.sent, Answer(Impulse(1, 0)), 64);
     EXPECT_FALSE(check.checked) << c.name;
-    EXPECT_TRUE(check.lines.empty()) << c.name << ": nothing is listed";
+    EXPECT_TRUE(CheckListing(check).empty()) << c.name << ": nothing is listed";
     EXPECT_EQ(CheckStatusText(check), "Board answer not checked: " + c.problem) << c.name;
     EXPECT_EQ(CheckVerdictText(check), "FAIL " + c.problem) << c.name;
   }
@@ -223,8 +224,8 @@ TEST(BoardCheck, TheAnswerIsItsFirst1024BytesOf18BitFields) {
   for (const std::size_t n : {0, 1, 1000, 1023}) {
     const AnswerReading r = ReadBoardAnswer(Bytes(n, 0));
     EXPECT_FALSE(r.answer) << n;
-    EXPECT_EQ(r.problem, "the answer holds " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
-                             "; 1024 needed");
+    EXPECT_EQ(CheckFaultText(r.fault), "the answer holds " + std::to_string(n) +
+                                           (n == 1 ? " byte" : " bytes") + "; 1024 needed");
   }
   Bytes bytes;
   for (const std::uint32_t word :
@@ -255,6 +256,7 @@ TEST(BoardCheck, ErrorsSummaryAndVerdictOfAnImpulse) {
   const Bytes sent = Frame(Impulse(1000, -300)), answer = Answer(bins);
 
   const BoardCheck pass = CheckBoardAnswer(sent, answer, 64);
+  const std::vector<std::string> pass_lines = CheckListing(pass);
   ASSERT_TRUE(pass.checked);
   EXPECT_TRUE(pass.pass) << "64 is within the tolerance 64";
   EXPECT_EQ(pass.max_error, 64);
@@ -267,27 +269,28 @@ TEST(BoardCheck, ErrorsSummaryAndVerdictOfAnImpulse) {
             "Board answer PASS: max error 64.00 at bin 9 (tolerance 64), RMS 4.72, SQNR 43.9 dB");
   EXPECT_EQ(CheckVerdictText(pass),
             "PASS max error 64.00 at bin 9 (tolerance 64), RMS 4.72, SQNR 43.9 dB");
-  ASSERT_EQ(pass.lines.size(), 2u + 128 + 6);
-  EXPECT_EQ(pass.lines[0], "Board answer against the exact transform of the frame sent");
-  EXPECT_EQ(pass.lines[1],
+  ASSERT_EQ(pass_lines.size(), 2u + 128 + 6);
+  EXPECT_EQ(pass_lines[0], "Board answer against the exact transform of the frame sent");
+  EXPECT_EQ(pass_lines[1],
             "  k  board re  board im      exact re      exact im    error re    error im");
-  EXPECT_EQ(pass.lines[2 + 7],
+  EXPECT_EQ(pass_lines[2 + 7],
             "  7      1040      -300       1000.00       -300.00       40.00        0.00");
-  EXPECT_EQ(pass.lines[2 + 9],
+  EXPECT_EQ(pass_lines[2 + 9],
             "  9      1000      -364       1000.00       -300.00        0.00      -64.00");
-  EXPECT_EQ(pass.lines[2 + 127],
+  EXPECT_EQ(pass_lines[2 + 127],
             "127      1000      -300       1000.00       -300.00        0.00        0.00");
-  EXPECT_EQ(std::vector<std::string>(pass.lines.end() - 6, pass.lines.end()),
+  EXPECT_EQ(std::vector<std::string>(pass_lines.end() - 6, pass_lines.end()),
             (std::vector<std::string>{"max |error| 64.00 at bin 9, imaginary part",
                                       "RMS error 4.72 over the 256 parts", "SQNR 43.9 dB",
                                       "bins out of range: 0", "words with stray high bits: 0",
                                       "tolerance 64: PASS"}));
 
   const BoardCheck fail = CheckBoardAnswer(sent, answer, 63);
+  const std::vector<std::string> fail_lines = CheckListing(fail);
   EXPECT_FALSE(fail.pass);
   EXPECT_EQ(CheckVerdictText(fail),
             "FAIL max error 64.00 at bin 9 over the tolerance 63, RMS 4.72, SQNR 43.9 dB");
-  EXPECT_EQ(fail.lines.back(), "tolerance 63: FAIL at bin 9");
+  EXPECT_EQ(fail_lines.back(), "tolerance 63: FAIL at bin 9");
 }
 
 TEST(BoardCheck, ABinNo18BitResultCanHoldFailsAndIsMarked) {
@@ -297,15 +300,16 @@ TEST(BoardCheck, ABinNo18BitResultCanHoldFailsAndIsMarked) {
   bins[0] = {131071, 0};
   const BoardCheck c =
       CheckBoardAnswer(Frame(std::vector<std::pair<int, int>>(128, {1024, 0})), Answer(bins), 64);
+  const std::vector<std::string> lines = CheckListing(c);
   ASSERT_TRUE(c.checked);
   EXPECT_FALSE(c.pass);
   EXPECT_EQ(c.out_of_range, std::vector<int>{0});
   EXPECT_EQ(
-      c.lines[2],
+      lines[2],
       "  0    131071         0     131072.00          0.00       -1.00        0.00  out of range");
-  EXPECT_EQ(c.lines[3].find("out of range"), std::string::npos);
-  EXPECT_EQ(c.lines[c.lines.size() - 3], "bins out of range: 1 (0)");
-  EXPECT_EQ(c.lines.back(), "tolerance 64: FAIL at bin 0");
+  EXPECT_EQ(lines[3].find("out of range"), std::string::npos);
+  EXPECT_EQ(lines[lines.size() - 3], "bins out of range: 1 (0)");
+  EXPECT_EQ(lines.back(), "tolerance 64: FAIL at bin 0");
   // sqrt(1 / 256) = 0.0625 rounds to even; 10 log10(131072^2) = 102.35.
   EXPECT_EQ(CheckVerdictText(c),
             "FAIL 1 bin out of range (the first at bin 0), max error 1.00 at bin 0 (tolerance 64), "
@@ -317,12 +321,13 @@ TEST(BoardCheck, StrayHighBitsAreCountedByBinAndTheValueStillRead) {
   answer[8 * 3 + 1] |= 0x10;    // bin 3's real word: bit 20
   answer[8 * 100 + 4] |= 0x80;  // bin 100's imaginary word: bit 31
   const BoardCheck c = CheckBoardAnswer(Frame(Impulse(5, 0)), answer, 0);
+  const std::vector<std::string> lines = CheckListing(c);
   ASSERT_TRUE(c.checked);
   EXPECT_TRUE(c.pass) << "the values are exact; stray bits are reported, not judged";
-  EXPECT_EQ(c.strays, (std::vector<std::string>{"3 re", "100 im"}));
-  EXPECT_EQ(c.lines[2 + 3].substr(c.lines[2 + 3].size() - 20), "  stray high bits re");
-  EXPECT_EQ(c.lines[2 + 100].substr(c.lines[2 + 100].size() - 20), "  stray high bits im");
-  EXPECT_EQ(c.lines[c.lines.size() - 2], "words with stray high bits: 2 (bin 3 re, 100 im)");
+  EXPECT_EQ(c.strays, (std::vector<StrayWord>{{3, false}, {100, true}}));
+  EXPECT_EQ(lines[2 + 3].substr(lines[2 + 3].size() - 20), "  stray high bits re");
+  EXPECT_EQ(lines[2 + 100].substr(lines[2 + 100].size() - 20), "  stray high bits im");
+  EXPECT_EQ(lines[lines.size() - 2], "words with stray high bits: 2 (bin 3 re, 100 im)");
   EXPECT_EQ(CheckVerdictText(c),
             "PASS max error 0.00 at bin 0 (tolerance 0), RMS 0.00, SQNR inf dB, 2 words with stray "
             "high bits");
@@ -332,57 +337,14 @@ TEST(BoardCheck, BytesBeyondTheAnswerAreNamedAndNotChecked) {
   Bytes answer = Answer(std::vector<std::pair<int, int>>(128, {0, 0}));
   answer.resize(2048, 0xFF);
   const BoardCheck c = CheckBoardAnswer(Frame(Impulse(0, 0)), answer, 64);
+  const std::vector<std::string> lines = CheckListing(c);
   ASSERT_TRUE(c.checked);
   EXPECT_TRUE(c.pass);
-  EXPECT_EQ(c.lines[c.lines.size() - 2],
+  EXPECT_EQ(lines[lines.size() - 2],
             "received since the frame: 2048 bytes; the first 1024 checked");
   EXPECT_EQ(CheckVerdictText(c),
             "PASS max error 0.00 at bin 0 (tolerance 64), RMS 0.00, SQNR undefined (no signal, no "
             "error)");
-}
-
-TEST(BoardCheck, TheCapturedBytesFollowEachTransmissionAndRead) {
-  std::array<std::uint8_t, kTxBufSize> sent_copy{};
-  std::array<std::uint8_t, kAnswerBufSize> answer{};
-  std::int32_t sent_len = 0, answer_len = 0;
-  const Bytes frame = Frame(Impulse(1, 2));
-  KeepTransmission(frame, sent_copy, sent_len, answer_len);
-  EXPECT_EQ(sent_len, 521);
-  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), sent_copy.begin()));
-
-  const Bytes first(3000, 0x11), second(3000, 0x22), third(3000, 0x33);
-  KeepReception(first, answer, answer_len);
-  KeepReception(second, answer, answer_len);
-  EXPECT_EQ(answer_len, 6000);
-  EXPECT_EQ(answer[2999], 0x11);
-  EXPECT_EQ(answer[3000], 0x22);
-  KeepReception(third, answer, answer_len);
-  EXPECT_EQ(answer_len, 8192) << "kept up to 8192 bytes";
-  EXPECT_EQ(answer[8191], 0x33);
-  KeepReception(first, answer, answer_len);
-  EXPECT_EQ(answer_len, 8192);
-  EXPECT_EQ(answer[8191], 0x33) << "nothing written past the buffer or over it";
-
-  KeepTransmission(Bytes{}, sent_copy, sent_len, answer_len);
-  EXPECT_EQ(sent_len, 0) << "a transmission of nothing leaves nothing sent";
-  EXPECT_EQ(answer_len, 0) << "and the answer starts again";
-}
-
-TEST(BoardCheck, FixedTexts) {
-  const struct {
-    const char* name;
-    long double value;
-    int decimals;
-    const char* text;
-  } cases[] = {
-      {"whole", -33, 2, "-33.00"},         {"rounded up", 65533.349L, 2, "65533.35"},
-      {"tie to even", 0.125L, 2, "0.12"},  {"tiny negative", -0.004L, 2, "0.00"},
-      {"one decimal", 71.349L, 1, "71.3"}, {"negative zero", -0.0L, 1, "0.0"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.name;
-  SetDecimalSeparator(",");
-  EXPECT_EQ(FixedText(-1.5L, 2), "-1,50") << "the separator of the number texts";
-  SetDecimalSeparator(".");
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// Checking the board's answer against the exact transform of what was sent.
+//
+// What was sent: the bytes the last "Send" or "Send binary" transmitted; they
+// must form exactly one frame of 128 words. What came back: the bytes
+// received since that transmission; the answer is their first 1024 bytes,
+// 128 bins (the layout: core/board_frame.h, docs/board-protocol.md). A word
+// with any of bits 31..18 set is counted, and its value still read.
+//
+// Everything here is numbers: the functions are pure and cheap and make no
+// text. check/check_report.h turns a result into the listing and the status
+// and verdict lines.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "check/exact_dft.h"
+#include "core/board_frame.h"
+#include "core/sizes.h"
+
+namespace brunsvoll {
+
+inline constexpr std::size_t kAnswerBytes = board_frame::kAnswerBytes;
+inline constexpr std::size_t kFrameBytes = board_frame::kFftFrameBytes;
+inline constexpr std::int32_t kDefaultCheckTolerance = 64;
+
+// Why nothing could be compared, with the numbers its text names.
+enum class CheckProblem {
+  kNone,
+  kNothingSent,      // no byte sent
+  kStartByte,        // the first byte sent is not the start byte
+  kHeaderCutShort,   // fewer bytes sent than a header
+  kWordsHeld,        // the frame sent holds other than 128 words
+  kCountAnnounced,   // its header announces other than 128 words
+  kBytesAfterFrame,  // more bytes sent than the frame
+  kAnswerCutShort,   // fewer bytes received than an answer
+};
+struct CheckFault {
+  CheckProblem problem = CheckProblem::kNone;
+  std::size_t bytes = 0;        // bytes sent (or received, for kAnswerCutShort)
+  std::uint8_t first_byte = 0;  // the first byte sent
+  std::uint32_t count = 0;      // the word count the header announces
+};
+
+// The 128 inputs of the frame sent, or the fault that leaves none.
+struct SentFrame {
+  std::optional<Complex128> inputs;
+  CheckFault fault;
+};
+SentFrame ReadSentFrame(std::span<const std::uint8_t> sent);
+
+// The board's 128 bins, or the fault that leaves none.
+struct BoardAnswer {
+  std::array<std::int32_t, kFftSize> re{};
+  std::array<std::int32_t, kFftSize> im{};
+  std::array<bool, kFftSize> stray_re{};  // any of bits 31..18 set in the real word
+  std::array<bool, kFftSize> stray_im{};
+};
+struct AnswerReading {
+  std::optional<BoardAnswer> answer;
+  CheckFault fault;
+};
+AnswerReading ReadBoardAnswer(std::span<const std::uint8_t> received);
+
+// A word with stray high bits: its bin and its part.
+struct StrayWord {
+  int bin = 0;
+  bool imaginary = false;
+  friend bool operator==(const StrayWord&, const StrayWord&) = default;
+};
+
+// Whether an exact part fits the answer's 18-bit field.
+constexpr bool InFieldRange(long double value) {
+  return value >= board_frame::kFieldMin && value <= board_frame::kFieldMax;
+}
+
+// The outcome of one check.
+struct BoardCheck {
+  bool checked = false;  // false: `fault` says why nothing was compared
+  CheckFault fault;
+  bool pass = false;
+  std::int32_t tolerance = 0;
+  BoardAnswer answer;             // the board's bins as read
+  Complex128 exact;               // the exact transform of the frame sent
+  Complex128 error;               // board - exact, per part
+  long double max_error = 0;      // the largest |error| of any part
+  int max_bin = 0;                // where it is (the first such bin)
+  bool max_imaginary = false;     // in the imaginary part
+  bool over_tolerance = false;    // max_error > tolerance
+  long double rms = 0;            // root mean square of the 256 part errors
+  long double signal = 0;         // sum of |X|^2
+  long double noise = 0;          // sum of |error|^2
+  std::vector<int> out_of_range;  // bins with an exact part outside the 18-bit field
+  std::vector<StrayWord> strays;  // words with stray high bits, in bin order
+  int failed_bin = -1;            // the bin a failed check names, -1 when it passes
+  std::size_t received = 0;       // bytes received since the frame
+};
+
+// Compares the answer in `received` with the exact transform of the frame in
+// `sent`. A frame or an answer that cannot be read gives `checked` false and
+// its fault.
+BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
+                            std::span<const std::uint8_t> received, std::int32_t tolerance);
+
+}  // namespace brunsvoll

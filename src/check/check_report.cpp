@@ -1,0 +1,142 @@
+#include "check/check_report.h"
+
+#include <cmath>
+
+#include "core/numtext.h"
+
+namespace brunsvoll {
+namespace {
+
+namespace bf = board_frame;
+
+std::string Column(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string Count(std::size_t n) { return IntToStr(static_cast<std::int64_t>(n)); }
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return Count(n) + " " + (n == 1 ? one : many);
+}
+
+// "5 re", "9 im".
+std::string StrayText(const StrayWord& stray) {
+  return IntToStr(stray.bin) + (stray.imaginary ? " im" : " re");
+}
+
+template <class Item, class Text>
+std::string Joined(const std::vector<Item>& items, Text text) {
+  std::string joined;
+  for (const Item& item : items) joined += (joined.empty() ? "" : ", ") + text(item);
+  return joined;
+}
+
+std::string SqnrText(const BoardCheck& c) {
+  if (c.noise == 0) return c.signal == 0 ? "SQNR undefined (no signal, no error)" : "SQNR inf dB";
+  if (c.signal == 0) return "SQNR -inf dB";
+  return "SQNR " + FixedText(10.0L * std::log10(c.signal / c.noise), 1) + " dB";
+}
+
+// "72 words and 2 bytes": what the bytes after the header make.
+std::string HeldText(std::size_t bytes) {
+  const std::size_t held = (bytes - bf::kHeaderBytes) / bf::kWordBytes;
+  const std::size_t rest = (bytes - bf::kHeaderBytes) % bf::kWordBytes;
+  return Plural(held, "word", "words") + (rest ? " and " + Plural(rest, "byte", "bytes") : "");
+}
+
+std::string BinLine(const BoardCheck& c, std::size_t k) {
+  const BoardAnswer& a = c.answer;
+  std::string line =
+      Column(Count(k), 3) + Column(IntToStr(a.re[k]), 10) + Column(IntToStr(a.im[k]), 10) +
+      Column(FixedText(c.exact.re[k], 2), 14) + Column(FixedText(c.exact.im[k], 2), 14) +
+      Column(FixedText(c.error.re[k], 2), 12) + Column(FixedText(c.error.im[k], 2), 12);
+  if (!InFieldRange(c.exact.re[k]) || !InFieldRange(c.exact.im[k])) line += "  out of range";
+  if (a.stray_re[k] || a.stray_im[k])
+    line += std::string("  stray high bits") + (a.stray_re[k] ? " re" : "") +
+            (a.stray_im[k] ? " im" : "");
+  return line;
+}
+
+}  // namespace
+
+std::string CheckFaultText(const CheckFault& f) {
+  switch (f.problem) {
+    case CheckProblem::kNone:
+      return "";
+    case CheckProblem::kNothingSent:
+      return "no frame has been sent";
+    case CheckProblem::kStartByte:
+      return "the first byte sent is " + IntToHex(f.first_byte, 2) + ", not 33";
+    case CheckProblem::kHeaderCutShort:
+      return "the frame sent holds " + Plural(f.bytes, "byte", "bytes") +
+             ", fewer than its 9-byte header";
+    case CheckProblem::kWordsHeld:
+      return "the frame sent holds " + HeldText(f.bytes) + "; 128 needed";
+    case CheckProblem::kCountAnnounced:
+      return "the frame sent announces " + IntToStr(f.count) + " words; 128 needed";
+    case CheckProblem::kBytesAfterFrame:
+      return Plural(f.bytes - kFrameBytes, "byte was", "bytes were") +
+             " sent after the frame; one frame of 521 bytes needed";
+    case CheckProblem::kAnswerCutShort:
+      return "the answer holds " + Plural(f.bytes, "byte", "bytes") + "; 1024 needed";
+  }
+  return "";
+}
+
+std::vector<std::string> CheckListing(const BoardCheck& c) {
+  std::vector<std::string> out;
+  if (!c.checked) return out;
+  out.reserve(2 + kFftSize + 7);
+  out.push_back("Board answer against the exact transform of the frame sent");
+  out.push_back(Column("k", 3) + Column("board re", 10) + Column("board im", 10) +
+                Column("exact re", 14) + Column("exact im", 14) + Column("error re", 12) +
+                Column("error im", 12));
+  for (std::size_t k = 0; k < kFftSize; ++k) out.push_back(BinLine(c, k));
+  out.push_back("max |error| " + FixedText(c.max_error, 2) + " at bin " + IntToStr(c.max_bin) +
+                (c.max_imaginary ? ", imaginary part" : ", real part"));
+  out.push_back("RMS error " + FixedText(c.rms, 2) + " over the 256 parts");
+  out.push_back(SqnrText(c));
+  out.push_back("bins out of range: " + Count(c.out_of_range.size()) +
+                (c.out_of_range.empty() ? "" : " (" + Joined(c.out_of_range, [](int k) {
+                                                 return IntToStr(k);
+                                               }) + ")"));
+  out.push_back("words with stray high bits: " + Count(c.strays.size()) +
+                (c.strays.empty() ? "" : " (bin " + Joined(c.strays, StrayText) + ")"));
+  if (c.received > kAnswerBytes)
+    out.push_back("received since the frame: " + Count(c.received) +
+                  " bytes; the first 1024 checked");
+  out.push_back("tolerance " + IntToStr(c.tolerance) + ": " +
+                (c.pass ? "PASS" : "FAIL at bin " + IntToStr(c.failed_bin)));
+  return out;
+}
+
+std::string CheckSummaryText(const BoardCheck& c) {
+  const std::string tolerance = IntToStr(c.tolerance);
+  std::string s;
+  if (!c.out_of_range.empty())
+    s = Plural(c.out_of_range.size(), "bin", "bins") + " out of range (the first at bin " +
+        IntToStr(c.out_of_range.front()) + "), ";
+  s += "max error " + FixedText(c.max_error, 2) + " at bin " + IntToStr(c.max_bin);
+  s += c.over_tolerance ? " over the tolerance " + tolerance : " (tolerance " + tolerance + ")";
+  s += ", RMS " + FixedText(c.rms, 2) + ", " + SqnrText(c);
+  if (!c.strays.empty())
+    s += ", " + Plural(c.strays.size(), "word", "words") + " with stray high bits";
+  return s;
+}
+
+std::string CheckStatusText(const BoardCheck& check) {
+  if (!check.checked) return "Board answer not checked: " + CheckFaultText(check.fault);
+  return std::string("Board answer ") + (check.pass ? "PASS: " : "FAIL: ") +
+         CheckSummaryText(check);
+}
+
+std::string CheckVerdictText(const BoardCheck& check) {
+  if (!check.checked) return "FAIL " + CheckFaultText(check.fault);
+  return std::string(check.pass ? "PASS " : "FAIL ") + CheckSummaryText(check);
+}
+
+std::string ToleranceSetText(std::int32_t tolerance) {
+  return "Check tolerance " + IntToStr(tolerance) + " units";
+}
+
+}  // namespace brunsvoll
