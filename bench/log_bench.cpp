@@ -124,8 +124,7 @@ void BM_SaveEveryLine(benchmark::State& state) {
   }
   const std::string path = std::string(dir) + "/log.txt";
   for (auto _ : state) {
-    int error = 0;
-    auto file = PosixFiles().CreateReplacing(path, error);
+    auto file = PosixFiles().CreateReplacing(path).value;
     if (!file) {
       state.SkipWithError("cannot create the file");
       break;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,18 +43,18 @@ class MemoryFile final : public brunsvoll::File {
   }
   ~MemoryFile() override { --record_.live_files; }
 
-  FUZZ_HARNESS int ReadByte(std::uint8_t& byte) override {
-    if (!script_) return -1;
-    if (pos_ >= plan_.read_fails_at) return -1;
-    if (pos_ >= script_->size()) return 0;
+  FUZZ_HARNESS brunsvoll::Result<std::size_t> ReadByte(std::uint8_t& byte) override {
+    if (!script_) return {EBADF};
+    if (pos_ >= plan_.read_fails_at) return {EIO};
+    if (pos_ >= script_->size()) return {0, 0};
     byte = static_cast<std::uint8_t>((*script_)[pos_++]);
-    return 1;
+    return {0, 1};
   }
-  FUZZ_HARNESS std::size_t Write(const void* data, std::size_t count) override {
+  FUZZ_HARNESS brunsvoll::Result<std::size_t> Write(const void* data, std::size_t count) override {
     const std::size_t room = plan_.write_room - std::min(plan_.write_room, record_.written.size());
     const std::size_t n = std::min(count, room);
     record_.written.append(static_cast<const char*>(data), n);
-    return n;
+    return {n < count ? ENOSPC : 0, n};
   }
 
  private:
@@ -68,17 +69,17 @@ class MemoryFiles final : public brunsvoll::FileLayer {
   MemoryFiles(const std::string& script, const Plan& plan, Record& record)
       : script_(script), plan_(plan), record_(record) {}
   bool FileExists(const std::string& path) override { return path == "s.asm" && plan_.exists; }
-  std::unique_ptr<brunsvoll::File> OpenRead(const std::string& path) override {
+  brunsvoll::Result<std::unique_ptr<brunsvoll::File>> OpenRead(const std::string& path) override {
     FUZZ_CHECK(path == "s.asm", path);
     ++record_.opened;
-    if (plan_.open_fails) return nullptr;
-    return std::make_unique<MemoryFile>(record_, &script_, plan_);
+    if (plan_.open_fails) return {EACCES};
+    return {0, std::make_unique<MemoryFile>(record_, &script_, plan_)};
   }
-  std::unique_ptr<brunsvoll::File> CreateAnew(const std::string& path) override {
+  brunsvoll::Result<std::unique_ptr<brunsvoll::File>> CreateAnew(const std::string& path) override {
     FUZZ_CHECK(path == "s.bin", path);
     ++record_.created;
-    if (plan_.create_fails) return nullptr;
-    return std::make_unique<MemoryFile>(record_, nullptr, plan_);
+    if (plan_.create_fails) return {EACCES};
+    return {0, std::make_unique<MemoryFile>(record_, nullptr, plan_)};
   }
 
  private:

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <cerrno>
 
 #include "app/Unit1_layout.h"
 #include "app/portcompleter.h"
@@ -318,18 +317,16 @@ void TForm1::Exit1Click(QObject*) {
 namespace {
 
 // Writes every line of the log to `path`, replacing it only once all are
-// written and durable. The errno of a failure, or 0; `lines` is the count.
-int SaveLines(brunsvoll::FileLayer& files, const std::string& path, brunsvoll::MemoLog& log,
-              std::size_t& lines) {
-  int error = 0;
+// written and durable. The count of lines written.
+brunsvoll::Result<std::size_t> SaveLines(brunsvoll::FileLayer& files, const std::string& path,
+                                         brunsvoll::MemoLog& log) {
   // Destroyed uncommitted, the file removes what it wrote.
-  const std::unique_ptr<brunsvoll::ReplacingFile> file = files.CreateReplacing(path, error);
-  if (!file) return error;
-  brunsvoll::LineWriter writer(*file);
+  const brunsvoll::Result<std::unique_ptr<brunsvoll::ReplacingFile>> file =
+      files.CreateReplacing(path);
+  if (!file) return {file.error};
+  brunsvoll::LineWriter writer(*file.value);
   log.ForEachLine([&writer](std::string_view line) { writer.Add(line); });
-  lines = writer.lines();
-  if (writer.Commit()) return 0;
-  return file->Error() != 0 ? file->Error() : EIO;
+  return {writer.Commit().error, writer.lines()};
 }
 
 }  // namespace
@@ -341,11 +338,10 @@ void TForm1::Save1Click(QObject*) {
                                 "brunsvoll-log.txt"};
   const std::optional<std::string> chosen = app_.SaveFile(request);
   if (!chosen) return;
-  std::size_t lines = 0;
-  const int error = SaveLines(app_.files(), *chosen, *log_, lines);
-  if (error != 0) {
-    ErrorMessage(kFileWriteErrorText, FileFailureDetail(error));
+  const Result<std::size_t> saved = SaveLines(app_.files(), *chosen, *log_);
+  if (!saved) {
+    ErrorMessage(kFileWriteErrorText, FileFailureDetail(saved.error));
     return;
   }
-  SetStatus(IntToStr(static_cast<std::int64_t>(lines)) + " lines saved to " + *chosen);
+  SetStatus(IntToStr(static_cast<std::int64_t>(saved.value)) + " lines saved to " + *chosen);
 }

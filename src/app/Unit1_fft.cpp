@@ -59,13 +59,13 @@ void TForm1::Button14Click(QObject*) {
   choice.eighteen_bit = CheckBox(132)->isChecked();
   const std::string content = TestVectorScript(choice, workspace::fft_r, workspace::fft_i,
                                                workspace::ifft_in_r, workspace::ifft_in_i);
-  int error = 0;
-  switch (WriteScript(app_.files(), kScriptFileName, content, &error)) {
+  const Result<ScriptOutcome> written = WriteScript(app_.files(), kScriptFileName, content);
+  switch (written.value) {
     case ScriptOutcome::kCreateFailed:
-      ErrorMessage(kFileCreateErrorText, FileFailureDetail(error));
+      ErrorMessage(kFileCreateErrorText, FileFailureDetail(written.error));
       return;
     case ScriptOutcome::kWriteFailed:
-      ErrorMessage(kFileWriteErrorText, FileFailureDetail(error));
+      ErrorMessage(kFileWriteErrorText, FileFailureDetail(written.error));
       return;
     case ScriptOutcome::kGenerated:
       SetStatus(kScriptGeneratedText);

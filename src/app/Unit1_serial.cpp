@@ -42,18 +42,17 @@ void TForm1::Button3Click(QObject*) {
 }
 
 void TForm1::Button9Click(QObject*) {
-  int error = 0;
-  const std::optional<std::size_t> read =
-      LoadBinaryFile(app_.files(), TextToName(Edit3->text()), workspace::tx_buf, &error);
+  const Result<std::size_t> read =
+      LoadBinaryFile(app_.files(), TextToName(Edit3->text()), workspace::tx_buf);
   if (!read) {
-    ErrorMessage(kFileOpenErrorText, FileFailureDetail(error));
+    ErrorMessage(kFileOpenErrorText, FileFailureDetail(read.error));
     return;
   }
-  const std::size_t sent =
-      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, static_cast<std::int32_t>(*read));
+  const std::size_t sent = Transmit(Ports(), workspace::com_handle, workspace::tx_buf,
+                                    static_cast<std::int32_t>(read.value));
   KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
                    workspace::sent_len, workspace::answer_len);
-  SetStatus(SentBinaryText(*read, sent));
+  SetStatus(SentBinaryText(read.value, sent));
 }
 
 void TForm1::Button5Click(QObject*) {
@@ -85,13 +84,13 @@ void TForm1::Button10Click(QObject*) {
   // The file "Send binary" sends, listed as a reception is; the workspace
   // stays as it is.
   const std::string name = TextToName(Edit3->text());
-  const BinaryFileHead head = ReadBinaryFileHead(app_.files(), name);
-  if (!head.read) {
+  const Result<BinaryFileHead> head = ReadBinaryFileHead(app_.files(), name);
+  if (!head) {
     ErrorMessage(kFileOpenErrorText, FileFailureDetail(head.error));
     return;
   }
-  SetStatus(BinaryDisplayedText(head.bytes.size(), head.size, name));
-  for (const std::string& line : ReceptionListing(head.bytes)) log_->Append(line);
+  SetStatus(BinaryDisplayedText(head.value.bytes.size(), head.value.size, name));
+  for (const std::string& line : ReceptionListing(head.value.bytes)) log_->Append(line);
 }
 
 void TForm1::Portsettings1Click(QObject*) {

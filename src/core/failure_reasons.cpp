@@ -6,7 +6,7 @@
 namespace brunsvoll {
 
 std::string SystemReason(int error) {
-  if (error == 0) return {};
+  if (error == 0 || error == kNoReason) return {};
   // strerrordesc_np: the English text, not translated by the locale.
   const char* text = ::strerrordesc_np(error);
   return text ? std::string(text) : "Unknown error " + std::to_string(error);

@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "core/result.h"
+
 namespace brunsvoll {
 
-// "No such file or directory" for ENOENT; "" for 0 (no reason known).
+// "No such file or directory" for ENOENT; "" for 0 and kNoReason (no reason
+// known).
 std::string SystemReason(int error);
 
 // The reason a file of the file layer failed. The layer's own refusals read

@@ -19,35 +19,34 @@ class PosixFile final : public File {
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override { ::close(fd_); }
 
-  int ReadByte(std::uint8_t& byte) override {
+  Result<std::size_t> ReadByte(std::uint8_t& byte) override {
     if (pos_ == len_) {
-      if (failed_) return -1;
+      if (error_ != 0) return {error_};
       ssize_t n;
       do n = ::read(fd_, buffer_, sizeof buffer_);
       while (n < 0 && errno == EINTR);
       if (n < 0) {
-        failed_ = true;
-        return -1;
+        error_ = errno;
+        return {error_};
       }
-      if (n == 0) return 0;
+      if (n == 0) return {0, 0};
       pos_ = 0;
       len_ = static_cast<std::size_t>(n);
     }
     byte = buffer_[pos_++];
-    return 1;
+    return {0, 1};
   }
 
-  std::size_t Write(const void* data, std::size_t count) override {
+  Result<std::size_t> Write(const void* data, std::size_t count) override {
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < count) {
       const ssize_t n = ::write(fd_, p + done, count - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = EIO;
-      if (n <= 0) break;
+      if (n <= 0) return {n < 0 ? errno : EIO, done};
       done += static_cast<std::size_t>(n);
     }
-    return done;
+    return {0, done};
   }
 
   long long Size() override {
@@ -57,47 +56,44 @@ class PosixFile final : public File {
 
  private:
   int fd_;
-  bool failed_ = false;
+  int error_ = 0;  // the read error, reported again by every later read
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::uint8_t buffer_[65536];
 };
 
-// Closes `fd` and fails with `error` in errno.
-int CloseFailing(int fd, int error) {
+// Closes `fd` and fails with `error`.
+Result<int> CloseFailing(int fd, int error) {
   ::close(fd);
-  errno = error;
-  return -1;
+  return {error, -1};
 }
 
 // Opens without blocking (a FIFO would otherwise wait for a writer), accepts
 // only a regular file, takes the exclusive lock, then switches to blocking IO.
-int OpenLocked(const std::string& path, int flags) {
+// The descriptor.
+Result<int> OpenLocked(const std::string& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
+  if (fd < 0) return {errno, -1};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return CloseFailing(fd, errno);
   if (!S_ISREG(st.st_mode)) return CloseFailing(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return CloseFailing(fd, errno);
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  return fd;
+  return {0, fd};
 }
 
 // Writes all of `count` bytes, retrying interrupted and short writes.
-bool WriteAll(int fd, const void* data, std::size_t count, int& error) {
+Result<> WriteAll(int fd, const void* data, std::size_t count) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (count > 0) {
     const ssize_t n = ::write(fd, p, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      return false;
-    }
+    if (n <= 0) return {n < 0 ? errno : EIO};
     p += n;
     count -= static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
 }
 
 class PosixReplacingFile final : public ReplacingFile {
@@ -110,13 +106,15 @@ class PosixReplacingFile final : public ReplacingFile {
     if (target_lock_ >= 0) ::close(target_lock_);
   }
 
-  bool Write(const void* data, std::size_t count) override {
-    if (error_ != 0 || committed_) return false;
-    return WriteAll(fd_, data, count, error_);
+  Result<> Write(const void* data, std::size_t count) override {
+    if (const Result<> done = Done(); !done) return done;
+    const Result<> written = WriteAll(fd_, data, count);
+    error_ = written.error;
+    return written;
   }
 
-  bool Commit() override {
-    if (error_ != 0 || committed_) return false;
+  Result<> Commit() override {
+    if (const Result<> done = Done(); !done) return done;
     if (::fsync(fd_) != 0) return Fail(errno);
     const int fd = fd_;
     fd_ = -1;
@@ -129,16 +127,17 @@ class PosixReplacingFile final : public ReplacingFile {
       ::fsync(dir);
       ::close(dir);
     }
-    return true;
+    return {};
   }
-
-  int Error() const override { return error_; }
 
  private:
-  bool Fail(int error) {
+  Result<> Fail(int error) {
     error_ = error;
-    return false;
+    return {error};
   }
+  // Fails once the file has failed, with the first failure's reason, or
+  // once it is committed (its descriptor is gone: EIO).
+  Result<> Done() const { return {error_ != 0 ? error_ : committed_ ? EIO : 0}; }
 
   int fd_;
   std::string temp_;
@@ -156,55 +155,49 @@ mode_t DefaultCreationMode() {
 
 }  // namespace
 
-std::unique_ptr<ReplacingFile> FileLayer::CreateReplacing(const std::string& path, int& error) {
-  error = 0;
+Result<std::unique_ptr<ReplacingFile>> FileLayer::CreateReplacing(const std::string& path) {
   std::string target = AbsolutePath(path);
   struct stat st {};
   mode_t mode = DefaultCreationMode();
   int target_lock = -1;
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved)) {
+    if (::realpath(target.c_str(), resolved))
       target = resolved;
-    } else if (errno != ENOENT) {
-      error = errno;
-      return nullptr;
-    }
+    else if (errno != ENOENT)
+      return {errno};
   }
   if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-      return nullptr;
-    }
+    if (!S_ISREG(st.st_mode)) return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
     mode = st.st_mode & 07777;
     // The target's lock: another opener that locks it keeps it from being
     // replaced under them.
     target_lock = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (target_lock < 0 || ::flock(target_lock, LOCK_EX | LOCK_NB) != 0) {
-      error = errno;
+      const int error = errno;
       if (target_lock >= 0) ::close(target_lock);
-      return nullptr;
+      return {error};
     }
   } else if (errno != ENOENT) {
-    error = errno;
-    return nullptr;
+    return {errno};
   }
   const std::size_t slash = target.rfind('/');
   std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = errno;
+    const int error = errno;
     if (target_lock >= 0) ::close(target_lock);
-    return nullptr;
+    return {error};
   }
   if (::fchmod(fd, mode) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno;
+    const int error = errno;
     ::close(fd);
     ::unlink(temp.c_str());
     if (target_lock >= 0) ::close(target_lock);
-    return nullptr;
+    return {error};
   }
-  return std::make_unique<PosixReplacingFile>(fd, std::move(temp), std::move(target), target_lock);
+  return {
+      0, std::make_unique<PosixReplacingFile>(fd, std::move(temp), std::move(target), target_lock)};
 }
 
 bool FileLayer::FileExists(const std::string& path) {
@@ -212,22 +205,19 @@ bool FileLayer::FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::unique_ptr<File> FileLayer::OpenRead(const std::string& path) {
-  const int fd = OpenLocked(path, O_RDONLY);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
+Result<std::unique_ptr<File>> FileLayer::OpenRead(const std::string& path) {
+  const Result<int> fd = OpenLocked(path, O_RDONLY);
+  if (!fd) return {fd.error};
+  return {0, std::make_unique<PosixFile>(fd.value)};
 }
 
-std::unique_ptr<File> FileLayer::CreateAnew(const std::string& path) {
+Result<std::unique_ptr<File>> FileLayer::CreateAnew(const std::string& path) {
   // Never O_TRUNC: the name may be a file that is open (and locked) for
   // reading, and it must keep its bytes. Empty it only once the lock is ours.
-  const int fd = OpenLocked(path, O_RDWR | O_CREAT);
-  if (fd < 0) return nullptr;
-  if (::ftruncate(fd, 0) != 0) {
-    CloseFailing(fd, errno);
-    return nullptr;
-  }
-  return std::make_unique<PosixFile>(fd);
+  const Result<int> fd = OpenLocked(path, O_RDWR | O_CREAT);
+  if (!fd) return {fd.error};
+  if (::ftruncate(fd.value, 0) != 0) return {CloseFailing(fd.value, errno).error};
+  return {0, std::make_unique<PosixFile>(fd.value)};
 }
 
 std::string FileLayer::CurrentDirectory() {
@@ -239,7 +229,9 @@ std::string FileLayer::CurrentDirectory() {
   return buf.data();
 }
 
-bool FileLayer::SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+Result<> FileLayer::SetCurrentDirectory(const std::string& path) {
+  return {::chdir(path.c_str()) == 0 ? 0 : errno};
+}
 
 FileLayer& PosixFiles() {
   static FileLayer layer;

@@ -7,15 +7,18 @@
 // blocking. The virtual interface lets tests reach failures that a real file
 // system does not offer on demand.
 //
-// Every failure leaves its reason in errno: the system's own, or, for the
-// layer's refusals, EWOULDBLOCK for a lock held elsewhere, EISDIR for a
-// folder and EINVAL for a FIFO, device or socket.
+// Every operation that can fail returns a Result (core/result.h) with the
+// failure's errno: the system's own, or, for the layer's refusals,
+// EWOULDBLOCK for a lock held elsewhere, EISDIR for a folder and EINVAL for
+// a FIFO, device or socket.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "core/result.h"
 
 namespace brunsvoll {
 
@@ -26,11 +29,12 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Reads one byte: returns 1, 0 at end of file, -1 on a read error.
-  virtual int ReadByte(std::uint8_t& byte) = 0;
-  // Writes all `count` bytes in order; returns how many were written, which
-  // is less than `count` only when the write failed.
-  virtual std::size_t Write(const void* data, std::size_t count) = 0;
+  // Reads one byte: the count read is 1, or 0 at end of file. A read error
+  // fails, and so does every read after it.
+  virtual Result<std::size_t> ReadByte(std::uint8_t& byte) = 0;
+  // Writes all `count` bytes in order. The count written is less than
+  // `count` only when the write failed.
+  virtual Result<std::size_t> Write(const void* data, std::size_t count) = 0;
   // The file's size in bytes when it was asked, or -1 when unknown.
   virtual long long Size() { return -1; }
 };
@@ -45,14 +49,13 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Appends `count` bytes; false (with the reason in Error()) when they could
-  // not all be written. After a failure nothing more is written.
-  virtual bool Write(const void* data, std::size_t count) = 0;
+  // Appends `count` bytes; fails when they could not all be written. After
+  // a failure nothing more is written, and every later call fails with the
+  // first failure's reason.
+  virtual Result<> Write(const void* data, std::size_t count) = 0;
   // Makes every byte durable, then puts the file in the target's place.
-  // False (the target untouched, the new file removed) on any failure.
-  virtual bool Commit() = 0;
-  // The errno of the first failure, 0 while none happened.
-  virtual int Error() const = 0;
+  // Fails (the target untouched, the new file removed) on any failure.
+  virtual Result<> Commit() = 0;
 };
 
 class FileLayer {
@@ -61,22 +64,22 @@ class FileLayer {
 
   // True only for an existing name that is not a folder.
   virtual bool FileExists(const std::string& path);
-  // An existing regular file, for reading, locked; null on failure.
-  virtual std::unique_ptr<File> OpenRead(const std::string& path);
+  // An existing regular file, for reading, locked.
+  virtual Result<std::unique_ptr<File>> OpenRead(const std::string& path);
   // A regular file for reading and writing, created or emptied, locked. An
-  // existing file is emptied only once its lock is held. Null on failure.
-  virtual std::unique_ptr<File> CreateAnew(const std::string& path);
+  // existing file is emptied only once its lock is held.
+  virtual Result<std::unique_ptr<File>> CreateAnew(const std::string& path);
 
   // A file that replaces `path` when committed. The target must be a regular
   // file or a new name; a symbolic link is followed and the file it names is
   // replaced. An existing target is locked until the new file has taken its
   // place, and the new file keeps its permissions (a new one gets the
   // usual 0666 less the umask). Nothing blocks: a FIFO, folder or device
-  // target is refused. Null on failure, with the errno in `error`.
-  virtual std::unique_ptr<ReplacingFile> CreateReplacing(const std::string& path, int& error);
+  // target is refused.
+  virtual Result<std::unique_ptr<ReplacingFile>> CreateReplacing(const std::string& path);
 
   virtual std::string CurrentDirectory();
-  virtual bool SetCurrentDirectory(const std::string& path);
+  virtual Result<> SetCurrentDirectory(const std::string& path);
 };
 
 // The process's POSIX file layer.

@@ -2,25 +2,33 @@
 
 namespace brunsvoll {
 
-bool LineWriter::WriteChunk() {
-  if (!failed_ && !chunk_.empty()) failed_ = !file_.Write(chunk_.data(), chunk_.size());
+void LineWriter::Put(const void* data, std::size_t count) {
+  if (written_) written_ = file_.Write(data, count);
+}
+
+Result<> LineWriter::WriteChunk() {
+  if (!chunk_.empty()) Put(chunk_.data(), chunk_.size());
   chunk_.clear();
-  return !failed_;
+  return written_;
 }
 
 void LineWriter::Add(std::string_view line) {
   ++lines_;
-  if (failed_) return;
+  if (!written_) return;
   if (chunk_.size() + line.size() + 1 > kChunk && !WriteChunk()) return;
   if (line.size() + 1 > kChunk) {
     // A line longer than a chunk goes out by itself.
-    failed_ = !file_.Write(line.data(), line.size()) || !file_.Write("\n", 1);
+    Put(line.data(), line.size());
+    Put("\n", 1);
     return;
   }
   chunk_ += line;
   chunk_ += '\n';
 }
 
-bool LineWriter::Commit() { return WriteChunk() && file_.Commit(); }
+Result<> LineWriter::Commit() {
+  if (const Result<> written = WriteChunk(); !written) return written;
+  return file_.Commit();
+}
 
 }  // namespace brunsvoll

@@ -19,18 +19,20 @@ class LineWriter {
 
   // Adds one line. After a failed write nothing more is written.
   void Add(std::string_view line);
-  // Writes what is gathered and commits the file: true only when every line
-  // is in the file and the file has taken its target's place.
-  bool Commit();
+  // Writes what is gathered and commits the file: succeeds only when every
+  // line is in the file and the file has taken its target's place; else the
+  // reason of the first failure.
+  Result<> Commit();
   std::size_t lines() const { return lines_; }
 
  private:
-  bool WriteChunk();
+  Result<> WriteChunk();
+  void Put(const void* data, std::size_t count);
 
   ReplacingFile& file_;
   std::string chunk_;
   std::size_t lines_ = 0;
-  bool failed_ = false;
+  Result<> written_;  // the writes so far: the first failure stays
 };
 
 }  // namespace brunsvoll

@@ -1,7 +1,5 @@
 #include "fft/script_writer.h"
 
-#include <cerrno>
-
 #include "core/numtext.h"
 
 namespace brunsvoll {
@@ -55,16 +53,12 @@ std::string TestVectorScript(const ScriptChoice& choice, const std::array<float,
   return text;
 }
 
-ScriptOutcome WriteScript(FileLayer& files, const std::string& path, const std::string& content,
-                          int* error) {
-  const std::unique_ptr<File> file = files.CreateAnew(path);
-  if (!file) {
-    if (error) *error = errno;
-    return ScriptOutcome::kCreateFailed;
-  }
-  const bool written = file->Write(content.data(), content.size()) == content.size();
-  if (!written && error) *error = errno;
-  return written ? ScriptOutcome::kGenerated : ScriptOutcome::kWriteFailed;
+Result<ScriptOutcome> WriteScript(FileLayer& files, const std::string& path,
+                                  const std::string& content) {
+  const Result<std::unique_ptr<File>> file = files.CreateAnew(path);
+  if (!file) return {file.error, ScriptOutcome::kCreateFailed};
+  const Result<std::size_t> written = file.value->Write(content.data(), content.size());
+  return {written.error, written ? ScriptOutcome::kGenerated : ScriptOutcome::kWriteFailed};
 }
 
 }  // namespace brunsvoll

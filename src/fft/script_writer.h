@@ -64,8 +64,8 @@ enum class ScriptOutcome {
 };
 
 // Creates `path` anew (locked while written), writes `content`, closes it.
-// On a failure, `error` (when given) receives its errno.
-ScriptOutcome WriteScript(FileLayer& files, const std::string& path, const std::string& content,
-                          int* error = nullptr);
+// The outcome, and the reason when the file was not created or written.
+Result<ScriptOutcome> WriteScript(FileLayer& files, const std::string& path,
+                                  const std::string& content);
 
 }  // namespace brunsvoll

@@ -1,11 +1,18 @@
 #include "hexfile/convert.h"
 
-#include <cerrno>
 #include <limits>
 
 #include "core/numtext.h"
 
 namespace brunsvoll {
+namespace {
+
+// A one-byte read as rd_result keeps it: 1, 0 at end of file, -1 on an error.
+std::int32_t ReadResult(const Result<std::size_t>& read) {
+  return read ? static_cast<std::int32_t>(read.value) : -1;
+}
+
+}  // namespace
 
 std::size_t PairHexDigits(std::string_view kept, std::span<std::uint8_t> out) {
   std::size_t n = 0;
@@ -22,14 +29,15 @@ ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
                            const std::string& binary_path, ConversionVars& vars,
                            std::array<std::uint8_t, kTxBufSize>& tx_buf, std::int32_t& tx_len) {
   if (!files.FileExists(script_path)) return {ConvertOutcome::kNoScript};
-  vars.asm_file = files.OpenRead(script_path);
-  if (!vars.asm_file) return {ConvertOutcome::kOpenFailed, true, 0, errno};
-  vars.bin_file = files.CreateAnew(binary_path);
-  if (!vars.bin_file) {
-    const int error = errno;
+  Result<std::unique_ptr<File>> script = files.OpenRead(script_path);
+  if (!script) return {ConvertOutcome::kOpenFailed, true, 0, script.error};
+  vars.asm_file = std::move(script.value);
+  Result<std::unique_ptr<File>> binary = files.CreateAnew(binary_path);
+  if (!binary) {
     vars.asm_file.reset();
-    return {ConvertOutcome::kCreateFailed, true, 0, error};
+    return {ConvertOutcome::kCreateFailed, true, 0, binary.error};
   }
+  vars.bin_file = std::move(binary.value);
 
   // Only the characters that can reach the image are held; the rest of a
   // long script is read and counted.
@@ -37,7 +45,7 @@ ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
   std::string kept;
   kept.reserve(kMaxHeld);
   vars.hex_count = 0;
-  while ((vars.rd_result = vars.asm_file->ReadByte(vars.rd_char)) >= 1) {
+  while ((vars.rd_result = ReadResult(vars.asm_file->ReadByte(vars.rd_char))) >= 1) {
     if (IsScriptSeparator(vars.rd_char)) continue;
     if (kept.size() < kMaxHeld) kept += static_cast<char>(vars.rd_char);
     if (vars.hex_count < std::numeric_limits<std::int32_t>::max()) ++vars.hex_count;
@@ -48,8 +56,8 @@ ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
     vars.conv_len = static_cast<std::int32_t>(PairHexDigits(kept, tx_buf));
     tx_len = vars.conv_len;
     const auto count = static_cast<std::size_t>(vars.conv_len);
-    const bool written = vars.bin_file->Write(tx_buf.data(), count) == count;
-    result = {ConvertOutcome::kConverted, written, vars.conv_len, written ? 0 : errno};
+    const Result<std::size_t> written = vars.bin_file->Write(tx_buf.data(), count);
+    result = {ConvertOutcome::kConverted, written.ok(), vars.conv_len, written.error};
   }
   vars.asm_file.reset();
   vars.bin_file.reset();

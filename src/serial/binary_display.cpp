@@ -1,43 +1,35 @@
 #include "serial/binary_display.h"
 
-#include <cerrno>
-
 #include "core/numtext.h"
 
 namespace brunsvoll {
 
-BinaryFileHead ReadBinaryFileHead(FileLayer& files, const std::string& path, std::size_t limit) {
+Result<BinaryFileHead> ReadBinaryFileHead(FileLayer& files, const std::string& path,
+                                          std::size_t limit) {
+  const Result<std::unique_ptr<File>> opened = files.OpenRead(path);
+  if (!opened) return {opened.error};
+  File& file = *opened.value;
   BinaryFileHead head;
-  const std::unique_ptr<File> file = files.OpenRead(path);
-  if (!file) {
-    head.error = errno;
-    return head;
-  }
-  const auto failed = [&head] {
-    head.error = errno;
-    head.bytes.clear();
-    return head;
-  };
   head.bytes.reserve(limit);
   std::uint8_t byte = 0;
-  int got = 0;
-  while (head.bytes.size() < limit && (got = file->ReadByte(byte)) == 1) head.bytes.push_back(byte);
-  if (got < 0) return failed();
+  Result<std::size_t> got;
+  while (head.bytes.size() < limit && (got = file.ReadByte(byte)).value == 1)
+    head.bytes.push_back(byte);
+  if (!got) return {got.error};
   head.size = head.bytes.size();
-  if (head.bytes.size() == limit && (got = file->ReadByte(byte)) != 0) {
-    if (got < 0) return failed();
+  if (head.bytes.size() == limit && ((got = file.ReadByte(byte)).value != 0 || !got)) {
+    if (!got) return {got.error};
     // Longer than what is shown: its size from the system, or counted.
-    const long long size = file->Size();
+    const long long size = file.Size();
     if (size > static_cast<long long>(limit)) {
       head.size = static_cast<std::uint64_t>(size);
     } else {
       head.size = limit + 1;
-      while ((got = file->ReadByte(byte)) == 1) ++head.size;
-      if (got < 0) return failed();
+      while ((got = file.ReadByte(byte)).value == 1) ++head.size;
+      if (!got) return {got.error};
     }
   }
-  head.read = true;
-  return head;
+  return {0, std::move(head)};
 }
 
 std::string BinaryDisplayedText(std::size_t shown, std::uint64_t size, std::string_view name) {

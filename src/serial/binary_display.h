@@ -15,8 +15,6 @@
 namespace brunsvoll {
 
 struct BinaryFileHead {
-  bool read = false;                // false: the file could not be opened or read
-  int error = 0;                    // its errno, when not read
   std::vector<std::uint8_t> bytes;  // the first bytes, at most kTxBufSize of them
   std::uint64_t size = 0;           // the file's whole size
 };
@@ -24,8 +22,8 @@ struct BinaryFileHead {
 // Opens `path` through the file layer (locked, regular files only), reads
 // its first `limit` bytes and learns its size. A read error is a failure
 // like a failed open: nothing is listed from a file that cannot be read.
-BinaryFileHead ReadBinaryFileHead(FileLayer& files, const std::string& path,
-                                  std::size_t limit = kTxBufSize);
+Result<BinaryFileHead> ReadBinaryFileHead(FileLayer& files, const std::string& path,
+                                          std::size_t limit = kTxBufSize);
 
 // "N bytes of binary file NAME displayed", or "8192 of N bytes ..." when only
 // the first bytes are shown.

@@ -1,7 +1,6 @@
 #include "serial/transmit.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "core/numtext.h"
 
@@ -14,18 +13,15 @@ std::size_t Transmit(PortLayer& ports, int com_handle,
                      std::chrono::milliseconds(kCommTimeouts.write_constant_ms));
 }
 
-std::optional<std::size_t> LoadBinaryFile(FileLayer& files, const std::string& path,
-                                          std::array<std::uint8_t, kTxBufSize>& tx_buf,
-                                          int* error) {
-  const std::unique_ptr<File> file = files.OpenRead(path);
-  if (!file) {
-    if (error) *error = errno;
-    return std::nullopt;
-  }
+Result<std::size_t> LoadBinaryFile(FileLayer& files, const std::string& path,
+                                   std::array<std::uint8_t, kTxBufSize>& tx_buf) {
+  const Result<std::unique_ptr<File>> file = files.OpenRead(path);
+  if (!file) return {file.error};
   std::size_t n = 0;
   std::uint8_t byte = 0;
-  while (n < tx_buf.size() && file->ReadByte(byte) == 1) tx_buf[n++] = byte;
-  return n;
+  // A read error ends the load as the end of the file does.
+  while (n < tx_buf.size() && file.value->ReadByte(byte).value == 1) tx_buf[n++] = byte;
+  return {0, n};
 }
 
 std::string TransmittedText(std::size_t sent) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "core/filelayer.h"
@@ -20,13 +19,11 @@ std::size_t Transmit(PortLayer& ports, int com_handle,
 
 // Loads the file `path` into `tx_buf` from position 0, byte by byte, until its
 // end or until `tx_buf` is full: a longer file is read up to its first 8192
-// bytes only. Returns the count read, or nothing (with `tx_buf` unchanged)
-// when the file cannot be opened: missing, locked, or not a regular file;
-// then `error` (when given) receives the errno. The file is closed again
-// before this returns.
-std::optional<std::size_t> LoadBinaryFile(FileLayer& files, const std::string& path,
-                                          std::array<std::uint8_t, kTxBufSize>& tx_buf,
-                                          int* error = nullptr);
+// bytes only. Returns the count read; fails (with `tx_buf` unchanged) when
+// the file cannot be opened: missing, locked, or not a regular file. The file
+// is closed again before this returns.
+Result<std::size_t> LoadBinaryFile(FileLayer& files, const std::string& path,
+                                   std::array<std::uint8_t, kTxBufSize>& tx_buf);
 
 // The status lines of "Send" and "Send binary".
 std::string TransmittedText(std::size_t sent);

@@ -1,5 +1,5 @@
-// Failures that say why: the file layer leaves each failure's reason in
-// errno, and the message boxes' secondary texts read it; lines of the log
+// Failures that say why: the file layer returns each failure's reason, and
+// the message boxes' secondary texts are made from it; lines of the log
 // go to a replacing file in chunks, all or nothing.
 #include "core/failure_reasons.h"
 
@@ -22,12 +22,12 @@ using testing::FileSizeLimit;
 using testing::ReadFile;
 using testing::TempDir;
 
-TEST(FailureReasons, TheFileLayerLeavesEveryReasonInErrno) {
+TEST(FailureReasons, TheFileLayerReturnsEveryReason) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
   const std::string held = dir.Write("held.bin", "1234");
-  const auto holder = PosixFiles().OpenRead(held);
+  const auto holder = PosixFiles().OpenRead(held).value;
   ASSERT_TRUE(holder);
   const struct {
     const char* name;
@@ -48,14 +48,14 @@ TEST(FailureReasons, TheFileLayerLeavesEveryReasonInErrno) {
        false},
   };
   for (const auto& c : cases) {
-    errno = 0;
-    EXPECT_FALSE(PosixFiles().OpenRead(c.path)) << c.name;
-    EXPECT_EQ(errno, c.error) << c.name << ": read";
-    EXPECT_EQ(FileFailureDetail(errno), c.detail) << c.name;
+    const auto read = PosixFiles().OpenRead(c.path);
+    EXPECT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error, c.error) << c.name << ": read";
+    EXPECT_EQ(FileFailureDetail(read.error), c.detail) << c.name;
     if (c.created) continue;
-    errno = 0;
-    EXPECT_FALSE(PosixFiles().CreateAnew(c.path)) << c.name;
-    EXPECT_EQ(errno, c.error) << c.name << ": create";
+    const auto created = PosixFiles().CreateAnew(c.path);
+    EXPECT_FALSE(created) << c.name;
+    EXPECT_EQ(created.error, c.error) << c.name << ": create";
   }
   EXPECT_EQ(ReadFile(held), "1234");
 }
@@ -67,6 +67,9 @@ TEST(FailureReasons, AreTheSystemsTextsInEnglish) {
   EXPECT_EQ(SystemReason(ENOSPC), "No space left on device");
   EXPECT_EQ(FileFailureDetail(EFBIG), "File too large");
   EXPECT_EQ(SystemReason(99999), "Unknown error 99999");
+  // A failure the system gave no errno for has no text either.
+  EXPECT_EQ(SystemReason(kNoReason), "");
+  EXPECT_EQ(FileFailureDetail(kNoReason), "");
 }
 
 TEST(LineWriter, WritesEachLineEndedByALineFeedAcrossChunks) {
@@ -85,8 +88,7 @@ TEST(LineWriter, WritesEachLineEndedByALineFeedAcrossChunks) {
   };
   std::string before = "old log\n";
   for (const auto& c : cases) {
-    int error = 0;
-    auto file = PosixFiles().CreateReplacing(path, error);
+    auto file = PosixFiles().CreateReplacing(path).value;
     ASSERT_TRUE(file) << c.name;
     LineWriter writer(*file);
     std::string expected;
@@ -108,15 +110,16 @@ TEST(LineWriter, AFailedWriteCommitsNothingAndLeavesNoTemporaryFile) {
   const std::string path = dir.Write("log.txt", "old log\n");
   {
     const FileSizeLimit limit(100000);
-    int error = 0;
-    auto file = PosixFiles().CreateReplacing(path, error);
+    auto file = PosixFiles().CreateReplacing(path).value;
     ASSERT_TRUE(file);
     LineWriter writer(*file);
     for (int i = 0; i < 5000; ++i) writer.Add(std::string(88, 'f'));
     EXPECT_EQ(writer.lines(), 5000u) << "every line is counted";
-    EXPECT_FALSE(writer.Commit());
-    EXPECT_EQ(file->Error(), EFBIG);
-    EXPECT_EQ(FileFailureDetail(file->Error()), "File too large");
+    const Result<> committed = writer.Commit();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(committed.error, EFBIG);
+    EXPECT_EQ(FileFailureDetail(committed.error), "File too large");
+    EXPECT_EQ(file->Write("x", 1).error, EFBIG) << "the file keeps its first failure";
   }
   EXPECT_EQ(ReadFile(path), "old log\n");
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"log.txt"});

@@ -22,7 +22,7 @@ TEST(FileLayer, FilesAreLockedWhileOpen) {
   TempDir dir;
   const std::string path = dir.Write("a.asm", "1234");
   FileLayer& files = PosixFiles();
-  auto reader = files.OpenRead(path);
+  auto reader = files.OpenRead(path).value;
   ASSERT_TRUE(reader);
   EXPECT_FALSE(files.OpenRead(path)) << "a second opener must fail";
   // Creating the same file anew fails and leaves its bytes alone, also when
@@ -57,10 +57,10 @@ TEST(FileLayer, OnlyRegularFilesOpenAndNothingBlocks) {
 TEST(FileLayer, CreateEmptiesAndWritesInOrder) {
   TempDir dir;
   const std::string path = dir.Write("b.bin", "old contents");
-  auto file = PosixFiles().CreateAnew(path);
+  auto file = PosixFiles().CreateAnew(path).value;
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->Write("ab", 2), 2u);
-  EXPECT_EQ(file->Write("c", 1), 1u);
+  EXPECT_EQ(file->Write("ab", 2).value, 2u);
+  EXPECT_EQ(file->Write("c", 1).value, 1u);
   file.reset();
   EXPECT_EQ(ReadFile(path), "abc");
 }
@@ -69,23 +69,25 @@ TEST(FileLayer, ReadsByteByByteToTheEnd) {
   TempDir dir;
   std::string bytes(200000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  auto file = PosixFiles().OpenRead(dir.Write("c", bytes));
+  auto file = PosixFiles().OpenRead(dir.Write("c", bytes)).value;
   ASSERT_TRUE(file);
   std::string read;
   std::uint8_t byte;
-  while (file->ReadByte(byte) == 1) read += static_cast<char>(byte);
+  while (file->ReadByte(byte).value == 1) read += static_cast<char>(byte);
   EXPECT_EQ(read, bytes);
-  EXPECT_EQ(file->ReadByte(byte), 0);
+  const Result<std::size_t> end = file->ReadByte(byte);
+  EXPECT_TRUE(end);
+  EXPECT_EQ(end.value, 0u);
 }
 
 TEST(ReplacingFile, TheTargetHoldsItsOldBytesUntilCommitAndAllTheNewOnesAfter) {
   TempDir dir;
   const std::string path = dir.Write("log.txt", "old");
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  int error = -1;
-  auto file = PosixFiles().CreateReplacing(path, error);
+  auto created = PosixFiles().CreateReplacing(path);
+  auto& file = created.value;
   ASSERT_TRUE(file);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(created.error, 0);
   EXPECT_TRUE(file->Write("new ", 4));
   EXPECT_TRUE(file->Write("text", 4));
   EXPECT_EQ(ReadFile(path), "old");
@@ -98,7 +100,7 @@ TEST(ReplacingFile, TheTargetHoldsItsOldBytesUntilCommitAndAllTheNewOnesAfter) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"log.txt"});
 
   // Uncommitted, nothing changes and nothing is left behind.
-  file = PosixFiles().CreateReplacing(path, error);
+  file = PosixFiles().CreateReplacing(path).value;
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->Write("lost", 4));
   file.reset();
@@ -108,15 +110,14 @@ TEST(ReplacingFile, TheTargetHoldsItsOldBytesUntilCommitAndAllTheNewOnesAfter) {
 
 TEST(ReplacingFile, ANewNameALinkAndRefusedTargets) {
   TempDir dir;
-  int error = 0;
-  auto file = PosixFiles().CreateReplacing(dir / "new.txt", error);
+  auto file = PosixFiles().CreateReplacing(dir / "new.txt").value;
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->Write("x", 1) && file->Commit());
   EXPECT_EQ(ReadFile(dir / "new.txt"), "x");
 
   // A link: the file it names is replaced, the link stays a link.
   ASSERT_EQ(symlink((dir / "new.txt").c_str(), (dir / "link").c_str()), 0);
-  file = PosixFiles().CreateReplacing(dir / "link", error);
+  file = PosixFiles().CreateReplacing(dir / "link").value;
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->Write("y", 1) && file->Commit());
   EXPECT_EQ(ReadFile(dir / "new.txt"), "y");
@@ -137,16 +138,18 @@ TEST(ReplacingFile, ANewNameALinkAndRefusedTargets) {
       {"a name in a missing folder", dir / "missing/x.txt", ENOENT},
   };
   for (const auto& r : refused) {
-    EXPECT_FALSE(PosixFiles().CreateReplacing(r.path, error)) << r.name;
-    EXPECT_EQ(error, r.error) << r.name;
+    const auto created = PosixFiles().CreateReplacing(r.path);
+    EXPECT_FALSE(created) << r.name;
+    EXPECT_EQ(created.error, r.error) << r.name;
   }
 
   // A target another opener holds (and locks) is not replaced under it.
   const std::string held = dir.Write("held.asm", "1234");
-  auto reader = PosixFiles().OpenRead(held);
+  auto reader = PosixFiles().OpenRead(held).value;
   ASSERT_TRUE(reader);
-  EXPECT_FALSE(PosixFiles().CreateReplacing(held, error));
-  EXPECT_EQ(error, EWOULDBLOCK);
+  const auto created = PosixFiles().CreateReplacing(held);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(created.error, EWOULDBLOCK);
   EXPECT_EQ(ReadFile(held), "1234");
 }
 
@@ -161,12 +164,12 @@ TEST(ReplacingFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     const rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
     const int code = [&] {
-      int error = 0;
-      auto file = PosixFiles().CreateReplacing(path, error);
+      auto file = PosixFiles().CreateReplacing(path).value;
       if (!file) return 10;
       const std::string text(5000, 'a');
-      if (file->Write(text.data(), text.size())) return 11;
-      if (file->Error() != EFBIG) return 12;
+      const Result<> written = file->Write(text.data(), text.size());
+      if (written) return 11;
+      if (written.error != EFBIG) return 12;
       if (file->Commit()) return 13;
       return 0;
     }();  // the file is gone here, as after a failed save

@@ -190,9 +190,9 @@ TEST(ScriptWriter, WritesTheFileAnew) {
   const std::string path = dir / kScriptFileName;
   dir.Write(kScriptFileName, std::string(5000, 'x'));
   const std::string content = Workspace().Script(Choice(kFft, true, true));
-  EXPECT_EQ(WriteScript(PosixFiles(), path, content), ScriptOutcome::kGenerated);
+  EXPECT_EQ(WriteScript(PosixFiles(), path, content).value, ScriptOutcome::kGenerated);
   EXPECT_EQ(ReadFile(path), content);
-  EXPECT_EQ(WriteScript(PosixFiles(), path, "second run\r\n"), ScriptOutcome::kGenerated);
+  EXPECT_EQ(WriteScript(PosixFiles(), path, "second run\r\n").value, ScriptOutcome::kGenerated);
   EXPECT_EQ(ReadFile(path), "second run\r\n");
 }
 
@@ -201,12 +201,13 @@ TEST(ScriptWriter, NamesThatCannotBeCreated) {
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
   for (const std::string name : {"folder", "fifo", "no folder/x.asm"})
-    EXPECT_EQ(WriteScript(PosixFiles(), dir / name, "x"), ScriptOutcome::kCreateFailed) << name;
+    EXPECT_EQ(WriteScript(PosixFiles(), dir / name, "x").value, ScriptOutcome::kCreateFailed)
+        << name;
   // A file that another opener holds is not created over.
   const std::string held = dir.Write("held.asm", "keep");
   const auto reader = PosixFiles().OpenRead(held);
   ASSERT_TRUE(reader);
-  EXPECT_EQ(WriteScript(PosixFiles(), held, "x"), ScriptOutcome::kCreateFailed);
+  EXPECT_EQ(WriteScript(PosixFiles(), held, "x").value, ScriptOutcome::kCreateFailed);
   EXPECT_EQ(ReadFile(held), "keep");
 }
 
@@ -221,7 +222,7 @@ TEST(ScriptWriter, AShortWriteIsReportedAndTheFileClosed) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    if (WriteScript(PosixFiles(), path, content) != ScriptOutcome::kWriteFailed) _exit(1);
+    if (WriteScript(PosixFiles(), path, content).value != ScriptOutcome::kWriteFailed) _exit(1);
     _exit(PosixFiles().CreateAnew(path) ? 0 : 2);
   }
   int status = 0;

@@ -32,8 +32,8 @@ TEST(BinaryDisplay, ReadsTheFirst8192BytesAndTheWholeSize) {
   };
   for (const auto& c : cases) {
     const std::string bytes = Stream(c.size, c.size);
-    const BinaryFileHead head = ReadBinaryFileHead(PosixFiles(), dir.Write("f.bin", bytes));
-    ASSERT_TRUE(head.read) << c.name;
+    const auto [error, head] = ReadBinaryFileHead(PosixFiles(), dir.Write("f.bin", bytes));
+    ASSERT_EQ(error, 0) << c.name;
     EXPECT_EQ(head.size, c.size) << c.name;
     EXPECT_EQ(Text(head.bytes), bytes.substr(0, 8192)) << c.name;
     EXPECT_EQ(ReceptionListing(head.bytes).size(), 2 * head.bytes.size() / 64 + 1) << c.name;
@@ -44,17 +44,18 @@ TEST(BinaryDisplay, ReadsTheFirst8192BytesAndTheWholeSize) {
 // the size is then counted.
 class UnsizedFiles final : public FileLayer {
  public:
-  std::unique_ptr<File> OpenRead(const std::string& path) override {
+  Result<std::unique_ptr<File>> OpenRead(const std::string& path) override {
     auto real = FileLayer::OpenRead(path);
-    return real ? std::make_unique<Unsized>(std::move(real)) : nullptr;
+    if (!real) return real;
+    return {0, std::make_unique<Unsized>(std::move(real.value))};
   }
 
  private:
   class Unsized final : public File {
    public:
     explicit Unsized(std::unique_ptr<File> file) : file_(std::move(file)) {}
-    int ReadByte(std::uint8_t& byte) override { return file_->ReadByte(byte); }
-    std::size_t Write(const void* data, std::size_t count) override {
+    Result<std::size_t> ReadByte(std::uint8_t& byte) override { return file_->ReadByte(byte); }
+    Result<std::size_t> Write(const void* data, std::size_t count) override {
       return file_->Write(data, count);
     }
 
@@ -66,8 +67,8 @@ class UnsizedFiles final : public FileLayer {
 TEST(BinaryDisplay, CountsTheSizeWhenTheLayerDoesNotKnowIt) {
   TempDir dir;
   UnsizedFiles files;
-  const BinaryFileHead head = ReadBinaryFileHead(files, dir.Write("f.bin", Stream(20000)));
-  ASSERT_TRUE(head.read);
+  const auto [error, head] = ReadBinaryFileHead(files, dir.Write("f.bin", Stream(20000)));
+  ASSERT_EQ(error, 0);
   EXPECT_EQ(head.size, 20000u);
   EXPECT_EQ(head.bytes.size(), 8192u);
 }
@@ -89,9 +90,9 @@ TEST(BinaryDisplay, AFileThatCannotBeOpenedGivesItsReason) {
       {"a file another opener holds", held, EWOULDBLOCK},
   };
   for (const auto& c : cases) {
-    const BinaryFileHead head = ReadBinaryFileHead(PosixFiles(), c.path);
-    EXPECT_FALSE(head.read) << c.name;
-    EXPECT_EQ(head.error, c.error) << c.name;
+    const auto [error, head] = ReadBinaryFileHead(PosixFiles(), c.path);
+    EXPECT_NE(error, 0) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
     EXPECT_TRUE(head.bytes.empty()) << c.name;
   }
 }
@@ -99,22 +100,19 @@ TEST(BinaryDisplay, AFileThatCannotBeOpenedGivesItsReason) {
 // A file whose reads fail part way, as a failing disk's would.
 class FailingReadFiles final : public FileLayer {
  public:
-  std::unique_ptr<File> OpenRead(const std::string&) override {
-    return std::make_unique<Failing>();
+  Result<std::unique_ptr<File>> OpenRead(const std::string&) override {
+    return {0, std::make_unique<Failing>()};
   }
 
  private:
   class Failing final : public File {
    public:
-    int ReadByte(std::uint8_t& byte) override {
-      if (n_ == 100) {
-        errno = EIO;
-        return -1;
-      }
+    Result<std::size_t> ReadByte(std::uint8_t& byte) override {
+      if (n_ == 100) return {EIO};
       byte = static_cast<std::uint8_t>(n_++);
-      return 1;
+      return {0, 1};
     }
-    std::size_t Write(const void*, std::size_t) override { return 0; }
+    Result<std::size_t> Write(const void*, std::size_t) override { return {EIO}; }
 
    private:
     int n_ = 0;
@@ -123,9 +121,9 @@ class FailingReadFiles final : public FileLayer {
 
 TEST(BinaryDisplay, AFileThatCannotBeReadListsNothing) {
   FailingReadFiles files;
-  const BinaryFileHead head = ReadBinaryFileHead(files, "any.bin");
-  EXPECT_FALSE(head.read);
-  EXPECT_EQ(head.error, EIO);
+  const auto [error, head] = ReadBinaryFileHead(files, "any.bin");
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(error, EIO);
   EXPECT_TRUE(head.bytes.empty());
 }
 

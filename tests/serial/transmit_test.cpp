@@ -46,7 +46,7 @@ TEST_F(BinaryFile, IsLoadedFromPositionZeroUpToTheBuffersSize) {
     const std::string bytes = Stream(c.size, c.size);
     const auto loaded = LoadBinaryFile(PosixFiles(), dir.Write("f.bin", bytes), *tx_buf);
     ASSERT_TRUE(loaded) << c.name << ": " << c.size;
-    EXPECT_EQ(*loaded, c.loaded) << c.name << ": " << c.size;
+    EXPECT_EQ(loaded.value, c.loaded) << c.name << ": " << c.size;
     EXPECT_EQ(Image(0, c.loaded), bytes.substr(0, c.loaded)) << c.name << ": " << c.size;
     if (c.loaded < kTxBufSize) {
       EXPECT_EQ((*tx_buf)[c.loaded], 0xEE) << c.name << ": nothing behind the file";

@@ -15,21 +15,22 @@ namespace brunsvoll::testing {
 template <std::size_t Capacity>
 class FullDiskFiles final : public FileLayer {
  public:
-  std::unique_ptr<File> CreateAnew(const std::string& path) override {
+  Result<std::unique_ptr<File>> CreateAnew(const std::string& path) override {
     auto real = FileLayer::CreateAnew(path);
-    return real ? std::make_unique<Limited>(std::move(real)) : nullptr;
+    if (!real) return real;
+    return {0, std::make_unique<Limited>(std::move(real.value))};
   }
 
  private:
   class Limited final : public File {
    public:
     explicit Limited(std::unique_ptr<File> file) : file_(std::move(file)) {}
-    int ReadByte(std::uint8_t& byte) override { return file_->ReadByte(byte); }
-    std::size_t Write(const void* data, std::size_t count) override {
+    Result<std::size_t> ReadByte(std::uint8_t& byte) override { return file_->ReadByte(byte); }
+    Result<std::size_t> Write(const void* data, std::size_t count) override {
       const std::size_t room = Capacity - std::min(written_, Capacity);
-      const std::size_t n = file_->Write(data, std::min(count, room));
-      written_ += n;
-      if (n < count) errno = ENOSPC;
+      Result<std::size_t> n = file_->Write(data, std::min(count, room));
+      written_ += n.value;
+      if (n.value < count) n.error = ENOSPC;
       return n;
     }
 

@@ -21,8 +21,8 @@
 #include "core/filelayer.h"
 #include "core/line_settings.h"
 #include "graph/Unit2.h"
-#include "ui/logview.h"
 #include "tools/batchscript/script.h"
+#include "ui/logview.h"
 #include "ui/names.h"
 
 namespace brunsvoll::batch {
@@ -206,9 +206,9 @@ void Save(Driver& d, const std::string& args) {
   QBuffer buffer(&png);
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
     throw ScriptError("cannot write " + file);
-  int error = 0;
-  const std::unique_ptr<ReplacingFile> out = d.app().files().CreateReplacing(file, error);
-  if (!out || !out->Write(png.constData(), static_cast<std::size_t>(png.size())) || !out->Commit())
+  const Result<std::unique_ptr<ReplacingFile>> out = d.app().files().CreateReplacing(file);
+  if (!out || !out.value->Write(png.constData(), static_cast<std::size_t>(png.size())) ||
+      !out.value->Commit())
     throw ScriptError("cannot write " + file);
 }
 
