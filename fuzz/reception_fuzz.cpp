@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,12 +20,12 @@ namespace {
 class OneRead final : public brunsvoll::PortLayer {
  public:
   OneRead(bool ok, const std::string& bytes) : ok_(ok), bytes_(bytes) {}
-  FUZZ_HARNESS brunsvoll::PortRead Read(int, std::span<std::uint8_t> into,
-                                        std::chrono::milliseconds) override {
-    if (!ok_) return {false, 0};
+  FUZZ_HARNESS brunsvoll::Result<std::size_t> Read(int, std::span<std::uint8_t> into,
+                                                   std::chrono::milliseconds) override {
+    if (!ok_) return {EIO, 0};
     const std::size_t n = std::min(into.size(), bytes_.size());
     std::memcpy(into.data(), bytes_.data(), n);
-    return {true, n};
+    return {0, n};
   }
 
  private:

@@ -35,7 +35,7 @@ void TForm1::Button4Click(QObject*) {
 
 void TForm1::Button3Click(QObject*) {
   const std::size_t sent =
-      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len);
+      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len).value;
   KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
                    workspace::sent_len, workspace::answer_len);
   SetStatus(TransmittedText(sent));
@@ -49,7 +49,8 @@ void TForm1::Button9Click(QObject*) {
     return;
   }
   const std::size_t sent = Transmit(Ports(), workspace::com_handle, workspace::tx_buf,
-                                    static_cast<std::int32_t>(read.value));
+                                    static_cast<std::int32_t>(read.value))
+                               .value;
   KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
                    workspace::sent_len, workspace::answer_len);
   SetStatus(SentBinaryText(read.value, sent));

@@ -48,13 +48,14 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
 
 ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
                       int& com_handle, termios& com_dcb) {
-  const int fd = ports.Open(name);
-  if (fd < 0) {
-    const int error = errno;
+  const Result<int> opened = ports.Open(name);
+  if (!opened) {
+    const int error = opened.error;
     const bool busy = error == EWOULDBLOCK || error == EBUSY;
     return {ConnectStep::kOpen,
             busy && HeldHere(name, com_handle) ? kHeldHereText : PortOpenDetail(error, name)};
   }
+  const int fd = opened.value;
   const auto failed = [&](ConnectStep step) {
     ports.Close(fd);
     return ConnectResult{step, {}};
@@ -95,19 +96,19 @@ std::string PortOpenDetail(int error, const std::string& name) {
 ApplyResult ApplyLineSettings(PortLayer& ports, int com_handle, const LineSettings& line,
                               termios& com_dcb) {
   termios old{};
-  if (!ports.GetSettings(com_handle, old))
-    return {false, "The port's settings cannot be read: " + SystemReason(errno)};
+  if (const Result<> read = ports.GetSettings(com_handle, old); !read)
+    return {false, "The port's settings cannot be read: " + SystemReason(read.error)};
   termios wanted = old;
   if (!ports.BuildSettings(wanted, line))
     return {false, "These settings cannot be given to a port: " + DescribeLineSettings(line)};
-  if (ports.SetSettings(com_handle, wanted)) {
+  const Result<> set = ports.SetSettings(com_handle, wanted);
+  if (set) {
     com_dcb = wanted;
     return {true, {}};
   }
   // The system's reason when the write failed (a port that takes none of
   // the change says EINVAL), and what the port now carries.
-  const int error = errno;
-  std::string why = SystemReason(error);
+  std::string why = SystemReason(set.error);
   termios back{};
   if (ports.GetSettings(com_handle, back))
     why += (why.empty() ? "" : "; ") + std::string("it read back ") +

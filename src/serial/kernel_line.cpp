@@ -3,6 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace brunsvoll {
@@ -11,9 +12,9 @@ static_assert(NCCS == kKernelControlChars);
 
 std::uint32_t KernelOtherRate() { return BOTHER; }
 
-bool ReadKernelLine(int fd, KernelLine& line) {
+Result<> ReadKernelLine(int fd, KernelLine& line) {
   termios2 t{};
-  if (::ioctl(fd, TCGETS2, &t) != 0) return false;
+  if (::ioctl(fd, TCGETS2, &t) != 0) return {errno};
   line.iflag = t.c_iflag;
   line.oflag = t.c_oflag;
   line.cflag = t.c_cflag;
@@ -22,10 +23,10 @@ bool ReadKernelLine(int fd, KernelLine& line) {
   std::memcpy(line.cc, t.c_cc, sizeof line.cc);
   line.ispeed = t.c_ispeed;
   line.ospeed = t.c_ospeed;
-  return true;
+  return {};
 }
 
-bool WriteKernelLine(int fd, const KernelLine& line) {
+Result<> WriteKernelLine(int fd, const KernelLine& line) {
   termios2 t{};
   t.c_iflag = line.iflag;
   t.c_oflag = line.oflag;
@@ -35,7 +36,7 @@ bool WriteKernelLine(int fd, const KernelLine& line) {
   std::memcpy(t.c_cc, line.cc, sizeof t.c_cc);
   t.c_ispeed = line.ispeed;
   t.c_ospeed = line.ospeed;
-  return ::ioctl(fd, TCSETS2, &t) == 0;
+  return {::ioctl(fd, TCSETS2, &t) == 0 ? 0 : errno};
 }
 
 }  // namespace brunsvoll

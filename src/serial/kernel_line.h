@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/result.h"
+
 namespace brunsvoll {
 
 inline constexpr int kKernelControlChars = 19;
@@ -20,8 +22,8 @@ struct KernelLine {
 // The rate-code value that says "the rate is in ispeed/ospeed".
 std::uint32_t KernelOtherRate();
 
-// TCGETS2 and TCSETS2 (at once, like TCSANOW). False, with errno set, on failure.
-bool ReadKernelLine(int fd, KernelLine& line);
-bool WriteKernelLine(int fd, const KernelLine& line);
+// TCGETS2 and TCSETS2 (at once, like TCSANOW).
+Result<> ReadKernelLine(int fd, KernelLine& line);
+Result<> WriteKernelLine(int fd, const KernelLine& line);
 
 }  // namespace brunsvoll

@@ -38,6 +38,9 @@ int WaitFor(int fd, short events, Clock::time_point deadline) {
                         : PollWait(fd, events, deadline);
 }
 
+// Why a wait failed: poll()'s errno; an installed wait need not set one.
+int WaitError() { return errno != 0 ? errno : kNoReason; }
+
 // The rates that have a code of their own.
 constexpr struct {
   std::uint32_t baud;
@@ -70,14 +73,14 @@ bool SetSpeed(termios& t, std::uint32_t baud) {
 }
 
 // tcgetattr, with a rate carried as a number read into c_ispeed/c_ospeed.
-bool ReadSettings(int fd, termios& settings) {
-  if (::tcgetattr(fd, &settings) != 0) return false;
-  if (!OtherRate(settings)) return true;
+Result<> ReadSettings(int fd, termios& settings) {
+  if (::tcgetattr(fd, &settings) != 0) return {errno};
+  if (!OtherRate(settings)) return {};
   KernelLine k;
-  if (!ReadKernelLine(fd, k)) return false;
+  if (const Result<> read = ReadKernelLine(fd, k); !read) return read;
   settings.c_ispeed = k.ispeed;
   settings.c_ospeed = k.ospeed;
-  return true;
+  return {};
 }
 
 KernelLine ToKernel(const termios& t) {
@@ -155,64 +158,70 @@ LineSettings LineSettingsOf(const termios& t) {
   return line;
 }
 
-int PortLayer::Open(const std::string& name) {
+Result<int> PortLayer::Open(const std::string& name) {
   int fd;
   do fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) return {errno, -1};
   // The lock is what keeps a second opener out, root included; the
   // terminal's exclusive mode adds the same for programs that do not lock.
   // A name that is no terminal gets no exclusive mode; the settings step
   // reports it.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (::ioctl(fd, TIOCEXCL) != 0 && ::isatty(fd))) {
+    const int error = errno;
     ::close(fd);
-    return -1;
+    return {error, -1};
   }
-  return fd;
+  return {0, fd};
 }
 
-bool PortLayer::SetNonBlocking(int fd) {
+Result<> PortLayer::SetNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return false;
-  return (flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  if (flags < 0) return {errno};
+  if ((flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) return {};
+  return {errno};
 }
 
-bool PortLayer::GetSettings(int fd, termios& settings) { return ReadSettings(fd, settings); }
+Result<> PortLayer::GetSettings(int fd, termios& settings) { return ReadSettings(fd, settings); }
 
-bool PortLayer::BuildSettings(termios& settings, const LineSettings& line) {
-  return ApplyLineMode(settings, line);
+Result<> PortLayer::BuildSettings(termios& settings, const LineSettings& line) {
+  return {ApplyLineMode(settings, line) ? 0 : EINVAL};
 }
 
-bool PortLayer::SetSettings(int fd, const termios& settings) {
+Result<> PortLayer::SetSettings(int fd, const termios& settings) {
   // tcsetattr succeeds when any one change applied, so only the settings
   // read back tell whether the port took them all. A rate carried as a
   // number needs the kernel's own record to be written.
-  const bool written = OtherRate(settings) ? WriteKernelLine(fd, ToKernel(settings))
-                                           : ::tcsetattr(fd, TCSANOW, &settings) == 0;
-  if (!written) return false;
+  const Result<> written = OtherRate(settings)
+                               ? WriteKernelLine(fd, ToKernel(settings))
+                               : Result<>{::tcsetattr(fd, TCSANOW, &settings) == 0 ? 0 : errno};
+  if (!written) return written;
   termios back{};
-  if (!ReadSettings(fd, back)) return false;
-  if (LineModeMatches(back, settings)) return true;
-  errno = 0;
-  return false;
+  if (const Result<> read = ReadSettings(fd, back); !read) return read;
+  return {LineModeMatches(back, settings) ? 0 : kNoReason};
 }
 
-bool PortLayer::CheckTimeouts(int fd, const CommTimeouts& t) {
+Result<> PortLayer::CheckTimeouts(int fd, const CommTimeouts& t) {
   const auto constant_ok = [](int ms) { return ms >= 0 && ms <= 60000; };
   if (t.read_interval_ms != 0 || t.read_per_byte_ms != 0 || t.write_per_byte_ms != 0 ||
       !constant_ok(t.read_constant_ms) || !constant_ok(t.write_constant_ms))
-    return false;
-  return ::fcntl(fd, F_GETFD) >= 0;
+    return {EINVAL};
+  return {::fcntl(fd, F_GETFD) >= 0 ? 0 : errno};
 }
 
-PortRead PortLayer::Read(int fd, std::span<std::uint8_t> into, std::chrono::milliseconds timeout) {
-  if (fd < 0) return {};  // no port: poll would ignore it and wait out the deadline
+Result<std::size_t> PortLayer::Read(int fd, std::span<std::uint8_t> into,
+                                    std::chrono::milliseconds timeout) {
+  // No port: poll would ignore it and wait out the deadline.
+  if (fd < 0) return {EBADF};
   const auto deadline = Clock::now() + timeout;
   std::size_t got = 0;
+  // Bytes that came before a failure are the result; the next read fails.
+  const auto failed = [&got](int error) { return Result<std::size_t>{got > 0 ? 0 : error, got}; };
   while (got < into.size()) {
     const int events = WaitFor(fd, POLLIN, deadline);
     if (events == 0) break;  // the deadline: what has arrived is the result
-    if (events < 0 || (events & POLLNVAL)) return {got > 0, got};
+    if (events < 0) return failed(WaitError());
+    if (events & POLLNVAL) return failed(EBADF);
     const ssize_t n = ::read(fd, into.data() + got, into.size() - got);
     if (n > 0) {
       got += static_cast<std::size_t>(n);
@@ -222,28 +231,32 @@ PortRead PortLayer::Read(int fd, std::span<std::uint8_t> into, std::chrono::mill
     // No byte. A terminal whose minimum count is 0 reads 0 when nothing
     // waits, so the count alone does not tell a hang-up from "not yet": the
     // end is what poll reports (or an error other than "try again").
-    const bool error = n < 0 && errno != EAGAIN && errno != EINTR;
-    if (error || (events & (POLLHUP | POLLERR))) return {got > 0, got};
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return failed(errno);
+    if (events & (POLLHUP | POLLERR)) return failed(EIO);
   }
-  return {true, got};
+  return {0, got};
 }
 
-std::size_t PortLayer::Write(int fd, std::span<const std::uint8_t> data,
-                             std::chrono::milliseconds timeout) {
-  if (fd < 0) return 0;
+Result<std::size_t> PortLayer::Write(int fd, std::span<const std::uint8_t> data,
+                                     std::chrono::milliseconds timeout) {
+  if (fd < 0) return {EBADF, 0};
   const auto deadline = Clock::now() + timeout;
   std::size_t sent = 0;
   while (sent < data.size()) {
     const int events = WaitFor(fd, POLLOUT, deadline);
-    if (events <= 0 || (events & (POLLHUP | POLLERR | POLLNVAL))) break;
+    if (events == 0) break;  // the deadline: what was taken is the result
+    if (events < 0) return {WaitError(), sent};
+    if (events & POLLNVAL) return {EBADF, sent};
+    if (events & (POLLHUP | POLLERR)) return {EIO, sent};
     const ssize_t n = ::write(fd, data.data() + sent, data.size() - sent);
-    if (n > 0) {
+    if (n > 0)
       sent += static_cast<std::size_t>(n);
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      break;
-    }
+    else if (n == 0)
+      return {EIO, sent};
+    else if (errno != EAGAIN && errno != EINTR)
+      return {errno, sent};
   }
-  return sent;
+  return {0, sent};
 }
 
 void PortLayer::Close(int fd) {

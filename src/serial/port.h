@@ -1,9 +1,9 @@
 // The serial port layer, over POSIX terminals.
 //
 // A port is a file descriptor. Each operation is one step of "Connect" or one
-// bounded transfer, and reports success or failure as the step's caller needs
-// it. The layer is a virtual interface so that tests can fail the steps a
-// pseudo-terminal never fails; PosixPorts() is the real one.
+// bounded transfer, and returns a Result (core/result.h): the errno of its
+// failure beside what it gives (a descriptor, a byte count). The layer is a virtual interface so
+// that tests can fail the steps a pseudo-terminal never fails; PosixPorts() is the real one.
 //
 // Reads and writes never block the thread beyond their deadline: the port is
 // opened non-blocking and every wait is against the deadline, a poll() unless
@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/line_settings.h"
+#include "core/result.h"
 
 namespace brunsvoll {
 
@@ -58,11 +59,6 @@ bool LineModeMatches(const termios& actual, const termios& wanted);
 LineSettings LineSettingsOf(const termios& settings);
 std::uint32_t BaudOf(const termios& settings);
 
-struct PortRead {
-  bool ok = false;        // false: the read failed (a hang-up, an error, no port)
-  std::size_t count = 0;  // bytes read, when ok
-};
-
 class PortLayer {
  public:
   virtual ~PortLayer() = default;
@@ -70,40 +66,43 @@ class PortLayer {
   // Opens `name` exactly as given, for reading and writing, without becoming
   // the controlling terminal, without waiting for a carrier, and exclusively:
   // an exclusive flock on the descriptor (which also stops a second opener in
-  // this program) and, on a terminal, the terminal's exclusive mode. Returns
-  // the descriptor, or -1 when the name does not exist, cannot be opened or
+  // this program) and, on a terminal, the terminal's exclusive mode. Gives
+  // the descriptor; fails when the name does not exist, cannot be opened or
   // is held.
-  virtual int Open(const std::string& name);
+  virtual Result<int> Open(const std::string& name);
   // Makes the descriptor non-blocking, as the bounded transfers need it
-  // (they wait with poll() against their deadline). False when it cannot be
+  // (they wait with poll() against their deadline). Fails when it cannot be
   // made so. The kernel's terminal queues have fixed sizes, so this is the
   // step "Connect" takes where a driver would be asked for its queue sizes.
-  virtual bool SetNonBlocking(int fd);
-  // Reads the port's settings; false when the descriptor is not a terminal.
+  virtual Result<> SetNonBlocking(int fd);
+  // Reads the port's settings; fails when the descriptor is not a terminal.
   // A rate carried as a number is read into c_ispeed/c_ospeed.
-  virtual bool GetSettings(int fd, termios& settings);
-  // Applies the line mode of `line` to `settings`; false when a value is
-  // refused.
-  virtual bool BuildSettings(termios& settings, const LineSettings& line);
-  // Writes the settings and reads them back: true only when the port now
-  // carries the line mode that `settings` asks for. On false, errno holds
-  // the system's reason, or 0 when the port took other settings than asked.
-  virtual bool SetSettings(int fd, const termios& settings);
+  virtual Result<> GetSettings(int fd, termios& settings);
+  // Applies the line mode of `line` to `settings`; fails with EINVAL when a
+  // value is refused.
+  virtual Result<> BuildSettings(termios& settings, const LineSettings& line);
+  // Writes the settings and reads them back: succeeds only when the port now
+  // carries the line mode that `settings` asks for. Fails with the system's
+  // reason, or with kNoReason when the port took other settings than asked.
+  virtual Result<> SetSettings(int fd, const termios& settings);
   // The transfers keep their own deadlines, so there is nothing to set: the
   // step checks that the time-outs have the form the transfers support (no
-  // gap or per-byte limit, constant parts from 0 to 60 000 ms) and that the
-  // descriptor is still open.
-  virtual bool CheckTimeouts(int fd, const CommTimeouts& timeouts);
+  // gap or per-byte limit, constant parts from 0 to 60 000 ms; else EINVAL)
+  // and that the descriptor is still open.
+  virtual Result<> CheckTimeouts(int fd, const CommTimeouts& timeouts);
 
   // Reads until `into` is full or `timeout` has passed since the call, and
-  // returns what arrived (possibly nothing). A hang-up or an error with
-  // nothing read is a failed read; bytes that arrived before one are
-  // returned, and the next read reports the failure.
-  virtual PortRead Read(int fd, std::span<std::uint8_t> into, std::chrono::milliseconds timeout);
+  // gives the count of what arrived (possibly nothing). A hang-up (EIO) or
+  // an error with nothing read is a failed read; bytes that arrived before
+  // one are returned, and the next read reports the failure.
+  virtual Result<std::size_t> Read(int fd, std::span<std::uint8_t> into,
+                                   std::chrono::milliseconds timeout);
   // Hands `data` to the kernel until all of it is taken or `timeout` has
-  // passed since the call; returns how many bytes were taken (0 on failure).
-  virtual std::size_t Write(int fd, std::span<const std::uint8_t> data,
-                            std::chrono::milliseconds timeout);
+  // passed since the call, and gives how many bytes were taken. A hang-up
+  // (EIO) or an error fails, with the count taken before it; the deadline
+  // is no failure.
+  virtual Result<std::size_t> Write(int fd, std::span<const std::uint8_t> data,
+                                    std::chrono::milliseconds timeout);
   // Leaves the terminal's exclusive mode and closes the descriptor (which
   // releases the lock), so that the port can be opened again.
   virtual void Close(int fd);

@@ -46,12 +46,12 @@ std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes) {
 
 Reception Receive(PortLayer& ports, int com_handle, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex) {
-  const PortRead read =
+  const Result<std::size_t> read =
       ports.Read(com_handle, rx_buf, std::chrono::milliseconds(kCommTimeouts.read_constant_ms));
-  if (!read.ok) return {ReceiveOutcome::kFailed, 0};
-  if (read.count == 0) return {ReceiveOutcome::kNothing, 0};
-  StoreRxHex(std::span(rx_buf.data(), read.count), rx_hex);
-  return {ReceiveOutcome::kReceived, read.count};
+  if (!read) return {ReceiveOutcome::kFailed, 0};
+  if (read.value == 0) return {ReceiveOutcome::kNothing, 0};
+  StoreRxHex(std::span(rx_buf.data(), read.value), rx_hex);
+  return {ReceiveOutcome::kReceived, read.value};
 }
 
 std::string ReceptionStatus(const Reception& reception) {

@@ -6,8 +6,9 @@
 
 namespace brunsvoll {
 
-std::size_t Transmit(PortLayer& ports, int com_handle,
-                     const std::array<std::uint8_t, kTxBufSize>& tx_buf, std::int32_t tx_len) {
+Result<std::size_t> Transmit(PortLayer& ports, int com_handle,
+                             const std::array<std::uint8_t, kTxBufSize>& tx_buf,
+                             std::int32_t tx_len) {
   const auto count = static_cast<std::size_t>(std::clamp(tx_len, 0, kTxBufSize));
   return ports.Write(com_handle, std::span(tx_buf.data(), count),
                      std::chrono::milliseconds(kCommTimeouts.write_constant_ms));

@@ -13,9 +13,10 @@
 namespace brunsvoll {
 
 // Writes the first `tx_len` bytes of `tx_buf` (never more than it holds) in
-// one bounded write; returns how many the port took.
-std::size_t Transmit(PortLayer& ports, int com_handle,
-                     const std::array<std::uint8_t, kTxBufSize>& tx_buf, std::int32_t tx_len);
+// one bounded write; gives how many the port took.
+Result<std::size_t> Transmit(PortLayer& ports, int com_handle,
+                             const std::array<std::uint8_t, kTxBufSize>& tx_buf,
+                             std::int32_t tx_len);
 
 // Loads the file `path` into `tx_buf` from position 0, byte by byte, until its
 // end or until `tx_buf` is full: a longer file is read up to its first 8192

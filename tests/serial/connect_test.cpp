@@ -58,23 +58,27 @@ TEST(Connect, ASecondConnectKeepsTheOpenPortUnlessTheNewOneIsUp) {
   EXPECT_EQ(Connect(ports, b.name(), handle, dcb), ConnectStep::kTimeoutCheck);
   EXPECT_EQ(handle, on_a);
   EXPECT_EQ(ports.closed.count(on_a), 0u);
-  EXPECT_EQ(PosixPorts().Open(a.name()), -1);
+  EXPECT_EQ(PosixPorts().Open(a.name()).value, -1);
   const std::string probe = "still here";
-  EXPECT_EQ(ports.Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()},
-                        200ms),
-            probe.size());
+  EXPECT_EQ(
+      ports
+          .Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()}, 200ms)
+          .value,
+      probe.size());
   EXPECT_EQ(a.Take(probe.size(), 1s), probe);
 
   // A port that comes up replaces the old one, which is closed and free.
   ASSERT_EQ(Connect(ports, b.name(), handle, dcb), std::nullopt);
   EXPECT_NE(handle, -1);
   EXPECT_EQ(ports.closed.count(on_a), 1u);
-  const int reopened = PosixPorts().Open(a.name());
+  const int reopened = PosixPorts().Open(a.name()).value;
   EXPECT_GE(reopened, 0);
   PosixPorts().Close(reopened);
-  EXPECT_EQ(ports.Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()},
-                        200ms),
-            probe.size());
+  EXPECT_EQ(
+      ports
+          .Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()}, 200ms)
+          .value,
+      probe.size());
   EXPECT_EQ(b.Take(probe.size(), 1s), probe);
   ports.Close(handle);
   EXPECT_EQ(ports.opened, ports.closed) << "nothing leaked";

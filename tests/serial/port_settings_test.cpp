@@ -261,8 +261,8 @@ TEST(ApplyToOpenPort, TheSettingsTakeEffectAtOnce) {
   const std::string bytes = "\x11\x13\x00\xFF";
   board.Send(bytes);
   std::array<std::uint8_t, 16> got{};
-  const PortRead read = PosixPorts().Read(handle, got, 200ms);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), read.count), bytes);
+  const Result<std::size_t> read = PosixPorts().Read(handle, got, 200ms);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), read.value), bytes);
   PosixPorts().Close(handle);
 }
 

@@ -80,9 +80,11 @@ class OpenPort : public ::testing::Test {
     if (fd >= 0) PosixPorts().Close(fd);
   }
 
-  PortRead Read(std::span<std::uint8_t> into) { return PosixPorts().Read(fd, into, 200ms); }
+  Result<std::size_t> Read(std::span<std::uint8_t> into) {
+    return PosixPorts().Read(fd, into, 200ms);
+  }
   std::size_t Write(const std::string& bytes) {
-    return PosixPorts().Write(fd, AsBytes(bytes), 200ms);
+    return PosixPorts().Write(fd, AsBytes(bytes), 200ms).value;
   }
 
   Board board;
@@ -121,9 +123,9 @@ TEST_F(OpenPort, PassesEveryByteValueUnchangedBothWays) {
   all += "\r\n\n\r\x11\x13\x03\xFF\xFF";  // line ends, XON/XOFF, ^C, doubled 0xFF
   board.Send(all);
   std::array<std::uint8_t, kRxBufSize> got{};
-  const PortRead r = Read(got);
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), r.count), all);
+  const Result<std::size_t> r = Read(got);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), r.value), all);
   EXPECT_EQ(board.TakeAll(100ms), "") << "no echo";
 
   EXPECT_EQ(Write(all), all.size());
@@ -131,12 +133,13 @@ TEST_F(OpenPort, PassesEveryByteValueUnchangedBothWays) {
 }
 
 TEST_F(OpenPort, IsHeldExclusivelyUntilClosed) {
-  EXPECT_EQ(PosixPorts().Open(board.name()), -1) << "a second opener fails, in this program too";
+  EXPECT_EQ(PosixPorts().Open(board.name()).value, -1)
+      << "a second opener fails, in this program too";
   EXPECT_TRUE(Exclusive(board.line())) << "the terminal's exclusive mode is on";
   PosixPorts().Close(fd);
   fd = -1;
   EXPECT_FALSE(Exclusive(board.line()));
-  fd = PosixPorts().Open(board.name());
+  fd = PosixPorts().Open(board.name()).value;
   EXPECT_GE(fd, 0) << "free again once closed";
 }
 
@@ -144,17 +147,17 @@ TEST_F(OpenPort, ReadsUpTo4096BytesAndReturnsWithWhatHasArrived) {
   const std::string sent = Stream(5000);
   board.Send(sent);
   std::array<std::uint8_t, kRxBufSize> got{};
-  PortRead r = Read(got);
-  ASSERT_TRUE(r.ok);
-  ASSERT_EQ(r.count, 4096u);
+  Result<std::size_t> r = Read(got);
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.value, 4096u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), 4096), sent.substr(0, 4096));
   r = Read(got);
-  ASSERT_TRUE(r.ok);
-  ASSERT_EQ(r.count, 904u);
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.value, 904u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), 904), sent.substr(4096));
   r = Read(got);
-  EXPECT_TRUE(r.ok) << "nothing within the time-out is no failure";
-  EXPECT_EQ(r.count, 0u);
+  EXPECT_TRUE(r.ok()) << "nothing within the time-out is no failure";
+  EXPECT_EQ(r.value, 0u);
 }
 
 TEST_F(OpenPort, ReportsAHangUpAsAFailedReadWithoutSpinning) {
@@ -162,8 +165,8 @@ TEST_F(OpenPort, ReportsAHangUpAsAFailedReadWithoutSpinning) {
   std::array<std::uint8_t, kRxBufSize> got{};
   for (int i = 0; i < 3; ++i) {
     const double cpu = ThreadCpuSeconds();
-    const PortRead r = Read(got);
-    EXPECT_FALSE(r.ok) << "read " << i;
+    const Result<std::size_t> r = Read(got);
+    EXPECT_FALSE(r.ok()) << "read " << i;
     // A loop that polled and read until the deadline would burn the whole
     // 200 ms; the end is seen at the first poll.
     EXPECT_LT(ThreadCpuSeconds() - cpu, 0.05) << "read " << i;
@@ -279,10 +282,10 @@ TEST_F(OpenPort, TransfersWaitThroughTheWaitInstalledOnTheirThread) {
   board.Send(sent);
   std::array<std::uint8_t, kRxBufSize> got{};
   const auto start = std::chrono::steady_clock::now();
-  PortRead r = Read(got);
+  Result<std::size_t> r = Read(got);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms) << "the read keeps its deadline";
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), r.count), sent);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data()), r.value), sent);
   ASSERT_FALSE(wait->asked.empty());
   for (const short events : wait->asked) EXPECT_EQ(events, POLLIN);
 
@@ -295,22 +298,22 @@ TEST_F(OpenPort, TransfersWaitThroughTheWaitInstalledOnTheirThread) {
   wait->asked.clear();
   board.Send(sent);
   std::thread([&] { r = Read(got); }).join();
-  EXPECT_EQ(r.count, sent.size());
+  EXPECT_EQ(r.value, sent.size());
   EXPECT_TRUE(wait->asked.empty());
 
   wait.reset();
   RecordingWait later;
   board.Send(sent);
   r = Read(got);
-  EXPECT_EQ(r.count, sent.size());
+  EXPECT_EQ(r.value, sent.size());
   EXPECT_FALSE(later.asked.empty()) << "the wait installed last is the one used";
 }
 
 TEST(NoPort, ReadsFailAndWritesSendNothing) {
   std::array<std::uint8_t, 16> got{};
-  EXPECT_FALSE(PosixPorts().Read(-1, got, 200ms).ok);
+  EXPECT_FALSE(PosixPorts().Read(-1, got, 200ms));
   const std::string bytes = "abc";
-  EXPECT_EQ(PosixPorts().Write(-1, AsBytes(bytes), 200ms), 0u);
+  EXPECT_EQ(PosixPorts().Write(-1, AsBytes(bytes), 200ms).value, 0u);
 }
 
 }  // namespace

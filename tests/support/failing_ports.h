@@ -1,10 +1,9 @@
 // A port layer for the failures a pseudo-terminal cannot give: the real POSIX
 // layer, except that the step set in `fail` fails (once, each time it is
-// set). Every descriptor opened and closed is recorded. For tests that link
-// brunsvoll_serial.
+// set), with kNoReason, or with `fail_errno` for the open. Every descriptor
+// opened and closed is recorded. For tests that link brunsvoll_serial.
 #pragma once
 
-#include <cerrno>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,32 +16,34 @@ namespace brunsvoll::testing {
 class FailingPorts final : public PortLayer {
  public:
   std::optional<ConnectStep> fail;
-  int fail_errno = 0;  // the reason a failed open gives (0: none)
+  int fail_errno = 0;  // the reason a failed open gives (0: none, kNoReason)
   std::multiset<int> opened, closed;
 
-  int Open(const std::string& name) override {
-    if (Fails(ConnectStep::kOpen)) {
-      errno = fail_errno;
-      return -1;
-    }
-    const int fd = PortLayer::Open(name);
-    if (fd >= 0) opened.insert(fd);
+  Result<int> Open(const std::string& name) override {
+    if (Fails(ConnectStep::kOpen)) return {fail_errno != 0 ? fail_errno : kNoReason, -1};
+    const Result<int> fd = PortLayer::Open(name);
+    if (fd) opened.insert(fd.value);
     return fd;
   }
-  bool SetNonBlocking(int fd) override {
-    return !Fails(ConnectStep::kNonBlocking) && PortLayer::SetNonBlocking(fd);
+  Result<> SetNonBlocking(int fd) override {
+    if (Fails(ConnectStep::kNonBlocking)) return {kNoReason};
+    return PortLayer::SetNonBlocking(fd);
   }
-  bool GetSettings(int fd, termios& s) override {
-    return !Fails(ConnectStep::kGetSettings) && PortLayer::GetSettings(fd, s);
+  Result<> GetSettings(int fd, termios& s) override {
+    if (Fails(ConnectStep::kGetSettings)) return {kNoReason};
+    return PortLayer::GetSettings(fd, s);
   }
-  bool BuildSettings(termios& s, const LineSettings& line) override {
-    return !Fails(ConnectStep::kBuildMode) && PortLayer::BuildSettings(s, line);
+  Result<> BuildSettings(termios& s, const LineSettings& line) override {
+    if (Fails(ConnectStep::kBuildMode)) return {kNoReason};
+    return PortLayer::BuildSettings(s, line);
   }
-  bool SetSettings(int fd, const termios& s) override {
-    return !Fails(ConnectStep::kSetSettings) && PortLayer::SetSettings(fd, s);
+  Result<> SetSettings(int fd, const termios& s) override {
+    if (Fails(ConnectStep::kSetSettings)) return {kNoReason};
+    return PortLayer::SetSettings(fd, s);
   }
-  bool CheckTimeouts(int fd, const CommTimeouts& t) override {
-    return !Fails(ConnectStep::kTimeoutCheck) && PortLayer::CheckTimeouts(fd, t);
+  Result<> CheckTimeouts(int fd, const CommTimeouts& t) override {
+    if (Fails(ConnectStep::kTimeoutCheck)) return {kNoReason};
+    return PortLayer::CheckTimeouts(fd, t);
   }
   void Close(int fd) override {
     closed.insert(fd);
