@@ -23,10 +23,12 @@ using namespace brunsvoll;
 PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
 
 void TForm1::Button4Click(QObject*) {
-  const ConnectResult result = Connect(Ports(), TextToName(Edit4->text()), line_settings_,
-                                       workspace::com_handle, workspace::com_dcb);
+  const std::string name = TextToName(Edit4->text());
+  const ConnectResult result =
+      Connect(Ports(), name, line_settings_, workspace::com_handle, workspace::com_dcb);
   if (result.failed) {
-    ErrorMessage(ConnectFailureText(*result.failed), result.detail);
+    ErrorMessage(ConnectFailureText(*result.failed),
+                 ConnectFailureDetail(result, name, workspace::com_handle));
     return;
   }
   for (QPushButton* button : {Button3, Button5, Button6, Button7, Button9})
@@ -102,8 +104,8 @@ void TForm1::Portsettings1Click(QObject*) {
   if (workspace::com_handle >= 0) {
     const ApplyResult applied =
         ApplyLineSettings(Ports(), workspace::com_handle, *chosen, workspace::com_dcb);
-    if (!applied.applied) {
-      ErrorMessage(kPortSettingsRefusedText, applied.detail);
+    if (applied.error != 0) {
+      ErrorMessage(kPortSettingsRefusedText, ApplyFailureDetail(applied, *chosen));
       return;
     }
   }

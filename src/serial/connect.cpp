@@ -49,27 +49,26 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
 ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
                       int& com_handle, termios& com_dcb) {
   const Result<int> opened = ports.Open(name);
-  if (!opened) {
-    const int error = opened.error;
-    const bool busy = error == EWOULDBLOCK || error == EBUSY;
-    return {ConnectStep::kOpen,
-            busy && HeldHere(name, com_handle) ? kHeldHereText : PortOpenDetail(error, name)};
-  }
+  if (!opened) return {ConnectStep::kOpen, opened.error};
   const int fd = opened.value;
-  const auto failed = [&](ConnectStep step) {
+  const auto failed = [&](ConnectStep step, const Result<>& result) {
     ports.Close(fd);
-    return ConnectResult{step, {}};
+    return ConnectResult{step, result.error};
   };
   // Where a serial driver would size its queues, the descriptor is made
   // non-blocking; a failure shows the queue step's message.
-  if (!ports.SetNonBlocking(fd)) return failed(ConnectStep::kNonBlocking);
+  if (const Result<> r = ports.SetNonBlocking(fd); !r) return failed(ConnectStep::kNonBlocking, r);
   termios settings{};
-  if (!ports.GetSettings(fd, settings)) return failed(ConnectStep::kGetSettings);
-  if (!ports.BuildSettings(settings, line)) return failed(ConnectStep::kBuildMode);
-  if (!ports.SetSettings(fd, settings)) return failed(ConnectStep::kSetSettings);
+  if (const Result<> r = ports.GetSettings(fd, settings); !r)
+    return failed(ConnectStep::kGetSettings, r);
+  if (const Result<> r = ports.BuildSettings(settings, line); !r)
+    return failed(ConnectStep::kBuildMode, r);
+  if (const Result<> r = ports.SetSettings(fd, settings); !r)
+    return failed(ConnectStep::kSetSettings, r);
   // The transfers keep their own deadlines: the time-outs are checked, not
   // set, and a failure shows the time-out step's message.
-  if (!ports.CheckTimeouts(fd, kCommTimeouts)) return failed(ConnectStep::kTimeoutCheck);
+  if (const Result<> r = ports.CheckTimeouts(fd, kCommTimeouts); !r)
+    return failed(ConnectStep::kTimeoutCheck, r);
   if (com_handle >= 0) ports.Close(com_handle);
   com_handle = fd;
   com_dcb = settings;
@@ -93,31 +92,53 @@ std::string PortOpenDetail(int error, const std::string& name) {
          group_name + "\", then log in again)";
 }
 
+std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name,
+                                 int com_handle) {
+  if (result.failed != ConnectStep::kOpen) return {};
+  const bool busy = result.error == EWOULDBLOCK || result.error == EBUSY;
+  return busy && HeldHere(name, com_handle) ? kHeldHereText : PortOpenDetail(result.error, name);
+}
+
 ApplyResult ApplyLineSettings(PortLayer& ports, int com_handle, const LineSettings& line,
                               termios& com_dcb) {
   termios old{};
   if (const Result<> read = ports.GetSettings(com_handle, old); !read)
-    return {false, "The port's settings cannot be read: " + SystemReason(read.error)};
+    return {read.error, ApplyStep::kRead};
   termios wanted = old;
-  if (!ports.BuildSettings(wanted, line))
-    return {false, "These settings cannot be given to a port: " + DescribeLineSettings(line)};
+  if (const Result<> built = ports.BuildSettings(wanted, line); !built)
+    return {built.error, ApplyStep::kBuild};
   const Result<> set = ports.SetSettings(com_handle, wanted);
   if (set) {
     com_dcb = wanted;
-    return {true, {}};
+    return {};
+  }
+  // What the port now carries, then whatever part of the change it took is
+  // undone.
+  ApplyResult refused{set.error, ApplyStep::kWrite, LineSettingsOf(old)};
+  termios back{};
+  if (ports.GetSettings(com_handle, back)) refused.read_back = LineSettingsOf(back);
+  ports.SetSettings(com_handle, old);
+  return refused;
+}
+
+std::string ApplyFailureDetail(const ApplyResult& result, const LineSettings& line) {
+  switch (result.failed) {
+    case ApplyStep::kRead:
+      return "The port's settings cannot be read: " + SystemReason(result.error);
+    case ApplyStep::kBuild:
+      return "These settings cannot be given to a port: " + DescribeLineSettings(line);
+    case ApplyStep::kWrite:
+      break;
   }
   // The system's reason when the write failed (a port that takes none of
   // the change says EINVAL), and what the port now carries.
-  std::string why = SystemReason(set.error);
-  termios back{};
-  if (ports.GetSettings(com_handle, back))
+  std::string why = SystemReason(result.error);
+  if (result.read_back)
     why += (why.empty() ? "" : "; ") + std::string("it read back ") +
-           DescribeLineSettings(LineSettingsOf(back));
+           DescribeLineSettings(*result.read_back);
   if (why.empty()) why = "refused";
-  // Whatever part of the change the port took is undone.
-  ports.SetSettings(com_handle, old);
-  return {false, "The port did not take " + DescribeLineSettings(line) + " (" + why +
-                     "). It keeps " + DescribeLineSettings(LineSettingsOf(old)) + "."};
+  return "The port did not take " + DescribeLineSettings(line) + " (" + why + "). It keeps " +
+         DescribeLineSettings(result.kept) + ".";
 }
 
 }  // namespace brunsvoll

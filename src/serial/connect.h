@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/line_settings.h"
+#include "core/result.h"
 #include "serial/port.h"
 
 namespace brunsvoll {
@@ -35,7 +37,7 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
 
 struct ConnectResult {
   std::optional<ConnectStep> failed;  // nothing: connected
-  std::string detail;                 // why the open failed, for its message box
+  int error = 0;                      // the failed step's errno, or kNoReason; 0 when connected
 };
 
 // "Connect" with the line settings of "Port settings": the same steps, the
@@ -50,12 +52,29 @@ ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSetti
 // denied", with the group that owns the device).
 std::string PortOpenDetail(int error, const std::string& name);
 
+// The secondary text of a failed "Connect" to `name`, made right after it
+// while `com_handle` is still the port held before: why the open failed
+// (PortOpenDetail, or "Device or resource busy: this program already holds
+// the port" when `name` is that port). Only a failed open says why: "" for
+// the other steps.
+std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name,
+                                 int com_handle);
+
 // The message box of settings an open port refused.
 inline constexpr char kPortSettingsRefusedText[] = "Port settings refused";
 
+// The step of "Port settings" that refused.
+enum class ApplyStep {
+  kRead,   // the port's settings could not be read
+  kBuild,  // the settings cannot be given to a port at all
+  kWrite,  // the port did not take them
+};
+
 struct ApplyResult {
-  bool applied = false;
-  std::string detail;  // why not, when not applied
+  int error = 0;  // 0: applied; else the refusing step's errno, or kNoReason
+  ApplyStep failed = ApplyStep::kRead;
+  LineSettings kept{};                      // what the port keeps, after kWrite
+  std::optional<LineSettings> read_back{};  // what it carried after the refused write, if readable
 };
 
 // "Port settings" on the open port `com_handle`: its settings are read,
@@ -64,5 +83,8 @@ struct ApplyResult {
 // the settings it had and `com_dcb` is unchanged.
 ApplyResult ApplyLineSettings(PortLayer& ports, int com_handle, const LineSettings& line,
                               termios& com_dcb);
+
+// The secondary text of "Port settings refused" when `line` was refused.
+std::string ApplyFailureDetail(const ApplyResult& result, const LineSettings& line);
 
 }  // namespace brunsvoll

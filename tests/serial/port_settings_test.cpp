@@ -148,7 +148,7 @@ TEST(ConnectWithSettings, CarriesThemOnTheLine) {
     termios dcb{};
     const ConnectResult r = Connect(PosixPorts(), board.name(), c.line, handle, dcb);
     ASSERT_EQ(r.failed, std::nullopt) << c.name;
-    EXPECT_EQ(r.detail, "") << c.name;
+    EXPECT_EQ(ConnectFailureDetail(r, board.name(), handle), "") << c.name;
     termios line{};
     ASSERT_EQ(tcgetattr(board.line(), &line), 0);
     EXPECT_EQ(LineRate(board.line()), c.line.baud) << c.name << ": the rate on the line";
@@ -170,7 +170,7 @@ TEST(ConnectWithSettings, SettingsThePortDoesNotTakeFailTheSettingsStep) {
     termios dcb{};
     const ConnectResult r = Connect(PosixPorts(), board.name(), line, handle, dcb);
     EXPECT_EQ(r.failed, ConnectStep::kSetSettings) << DescribeLineSettings(line);
-    EXPECT_EQ(r.detail, "") << "only a failed open says why";
+    EXPECT_EQ(ConnectFailureDetail(r, board.name(), handle), "") << "only a failed open says why";
     EXPECT_EQ(handle, -1);
   }
   int handle = -1;
@@ -234,7 +234,7 @@ TEST(ConnectWithSettings, AFailedOpenSaysWhy) {
     }
     const ConnectResult r = Connect(ports, c.port, LineSettings{}, handle, dcb);
     EXPECT_EQ(r.failed, ConnectStep::kOpen) << c.name;
-    EXPECT_EQ(r.detail, c.detail) << c.name;
+    EXPECT_EQ(ConnectFailureDetail(r, c.port, handle), c.detail) << c.name;
     EXPECT_EQ(handle, open_port) << c.name << ": the open port stays";
   }
   close(other);
@@ -250,7 +250,7 @@ TEST(ApplyToOpenPort, TheSettingsTakeEffectAtOnce) {
        {LineSettings{115200, 8, Parity::kNone, 2, FlowControl::kNone},
         LineSettings{74880, 8, Parity::kNone, 1, FlowControl::kRtsCts}, LineSettings{}}) {
     const ApplyResult r = ApplyLineSettings(PosixPorts(), handle, line, dcb);
-    EXPECT_TRUE(r.applied) << DescribeLineSettings(line) << ": " << r.detail;
+    EXPECT_EQ(r.error, 0) << DescribeLineSettings(line) << ": " << ApplyFailureDetail(r, line);
     EXPECT_EQ(LineRate(board.line()), line.baud);
     EXPECT_EQ(LineSettingsOf(dcb), line);
     termios now{};
@@ -275,8 +275,8 @@ TEST(ApplyToOpenPort, ARefusedSettingLeavesThePortAsItWas) {
   const termios connected = dcb;
   const LineSettings refused{115200, 7, Parity::kEven, 2, FlowControl::kNone};
   const ApplyResult r = ApplyLineSettings(PosixPorts(), handle, refused, dcb);
-  EXPECT_FALSE(r.applied);
-  EXPECT_EQ(r.detail,
+  EXPECT_NE(r.error, 0);
+  EXPECT_EQ(ApplyFailureDetail(r, refused),
             "The port did not take 115200 baud, 7 data bits, even parity, 2 stop bits, no flow "
             "control (it read back 115200 baud, 8 data bits, no parity, 2 stop bits, no flow "
             "control). It keeps 57600 baud, 8 data bits, no parity, 1 stop bit, no flow control.");
@@ -289,8 +289,9 @@ TEST(ApplyToOpenPort, ARefusedSettingLeavesThePortAsItWas) {
   // A port that is gone refuses too, saying why.
   PosixPorts().Close(handle);
   const ApplyResult gone = ApplyLineSettings(PosixPorts(), handle, LineSettings{}, dcb);
-  EXPECT_FALSE(gone.applied);
-  EXPECT_EQ(gone.detail, "The port's settings cannot be read: Bad file descriptor");
+  EXPECT_NE(gone.error, 0);
+  EXPECT_EQ(ApplyFailureDetail(gone, LineSettings{}),
+            "The port's settings cannot be read: Bad file descriptor");
 }
 
 }  // namespace
