@@ -50,9 +50,8 @@ void TForm1::Button9Click(QObject*) {
     ErrorMessage(kFileOpenErrorText, FileFailureDetail(read.error));
     return;
   }
-  const std::size_t sent = Transmit(Ports(), workspace::com_handle, workspace::tx_buf,
-                                    static_cast<std::int32_t>(read.value))
-                               .value;
+  const auto count = static_cast<std::int32_t>(read.value);
+  const std::size_t sent = Transmit(Ports(), workspace::com_handle, workspace::tx_buf, count).value;
   KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
                    workspace::sent_len, workspace::answer_len);
   SetStatus(SentBinaryText(read.value, sent));

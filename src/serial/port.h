@@ -2,8 +2,9 @@
 //
 // A port is a file descriptor. Each operation is one step of "Connect" or one
 // bounded transfer, and returns a Result (core/result.h): the errno of its
-// failure beside what it gives (a descriptor, a byte count). The layer is a virtual interface so
-// that tests can fail the steps a pseudo-terminal never fails; PosixPorts() is the real one.
+// failure beside what it gives (a descriptor, a byte count). The layer is a
+// virtual interface so that tests can fail the steps a pseudo-terminal never
+// fails; PosixPorts() is the real one.
 //
 // Reads and writes never block the thread beyond their deadline: the port is
 // opened non-blocking and every wait is against the deadline, a poll() unless
