@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,14 +29,18 @@
 #include "core/filelayer.h"
 #include "serial/port.h"
 #include "tools/board/board.h"
+#include "tools/board/options.h"
+#include "tools/board/pacer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using brunsvoll::board::BitFlipText;
 using brunsvoll::board::FrameParser;
+using brunsvoll::board::Options;
+using brunsvoll::board::Pacer;
+using brunsvoll::board::ParsedOptions;
 
-// Bytes a second at `baud`, 8N1: ten bits a byte.
-double LineRate(std::uint32_t baud) { return baud / 10.0; }
 constexpr auto kQuiet = std::chrono::milliseconds(500);
 
 volatile sig_atomic_t g_stop = 0;
@@ -143,49 +146,6 @@ const char kUsage[] =
     "\n"
     "Stop it with Ctrl-C (or SIGTERM).\n";
 
-// One bit of one word of every answer, flipped: word 2 * bin (real) or
-// 2 * bin + 1 (imaginary), bit 0..31 of its 32 big-endian bits.
-struct BitFlip {
-  int bin = 0;
-  bool imaginary = false;
-  int bit = 0;
-};
-
-struct Options {
-  std::string link = "COM7";
-  bool make_link = true;
-  bool fast = false;
-  bool echo = false;
-  std::optional<BitFlip> flip;
-  std::uint32_t baud = 19200;
-};
-
-// "BIN:PART:BIT", as --flip-bit takes it: BIN 0..127, PART re or im, BIT
-// 0..31, the numbers in plain decimal.
-std::optional<BitFlip> ParseBitFlip(const std::string& text) {
-  const auto number = [](const std::string& digits, int max) -> std::optional<int> {
-    if (digits.empty() || digits.size() > 3 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    const int value = std::stoi(digits);
-    if (value > max) return std::nullopt;
-    return value;
-  };
-  const auto first = text.find(':');
-  const auto second = first == std::string::npos ? first : text.find(':', first + 1);
-  if (second == std::string::npos) return std::nullopt;
-  const std::string part = text.substr(first + 1, second - first - 1);
-  const auto bin = number(text.substr(0, first), 127);
-  const auto bit = number(text.substr(second + 1), 31);
-  if (!bin || !bit || (part != "re" && part != "im")) return std::nullopt;
-  return BitFlip{*bin, part == "im", *bit};
-}
-
-std::string BitFlipText(const BitFlip& flip) {
-  return "bit " + std::to_string(flip.bit) + " of bin " + std::to_string(flip.bin) +
-         (flip.imaginary ? "'s imaginary word" : "'s real word");
-}
-
 // The board's line: its rate, 8N1, no flow control.
 brunsvoll::LineSettings BoardLine(const Options& options) {
   brunsvoll::LineSettings line;
@@ -222,62 +182,6 @@ void RemoveLink(const std::string& link, const std::string& target) {
   char buf[PATH_MAX];
   const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
   if (n > 0 && std::string(buf, static_cast<std::size_t>(n)) == target) unlink(link.c_str());
-}
-
-// The options, or the exit status when the program ends here (--help, or an
-// unknown option).
-struct ParsedOptions {
-  Options options;
-  std::optional<int> exit_status;
-};
-
-ParsedOptions ParseOptions(int argc, char** argv) {
-  ParsedOptions parsed;
-  Options& options = parsed.options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      parsed.exit_status = 0;
-      return parsed;
-    } else if (a == "--version") {
-      std::fputs("brunsvoll-board " BRUNSVOLL_VERSION "\n", stdout);
-      parsed.exit_status = 0;
-      return parsed;
-    } else if (a == "--link" && i + 1 < argc) {
-      options.link = argv[++i];
-    } else if (a == "--no-link") {
-      options.make_link = false;
-    } else if (a == "--fast") {
-      options.fast = true;
-    } else if (a == "--echo") {
-      options.echo = true;
-    } else if (a == "--flip-bit" && i + 1 < argc) {
-      options.flip = ParseBitFlip(argv[++i]);
-      if (!options.flip) {
-        std::fprintf(
-            stderr,
-            "brunsvoll-board: --flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31), not %s\n%s",
-            argv[i], kUsage);
-        parsed.exit_status = 2;
-        return parsed;
-      }
-    } else if (a == "--baud") {
-      const auto baud = i + 1 < argc ? brunsvoll::ParseBaud(argv[++i]) : std::nullopt;
-      if (!baud) {
-        std::fprintf(stderr, "brunsvoll-board: --baud needs a rate from %u to %u\n%s",
-                     brunsvoll::kMinBaud, brunsvoll::kMaxBaud, kUsage);
-        parsed.exit_status = 2;
-        return parsed;
-      }
-      options.baud = *baud;
-    } else {
-      std::fprintf(stderr, "brunsvoll-board: unknown option %s\n%s", a.c_str(), kUsage);
-      parsed.exit_status = 2;
-      return parsed;
-    }
-  }
-  return parsed;
 }
 
 // The board's pseudo-terminal: the end it serves and the name of the end
@@ -345,11 +249,8 @@ std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
     auto answer = brunsvoll::board::Answer(frame, reports);
     for (const auto& r : reports) Say(r);
     if (!answer.empty() && options.flip) {
-      const BitFlip& f = *options.flip;
-      const std::size_t word = 2 * static_cast<std::size_t>(f.bin) + (f.imaginary ? 1 : 0);
-      answer[4 * word + 3 - static_cast<std::size_t>(f.bit / 8)] ^=
-          static_cast<std::uint8_t>(1u << (f.bit % 8));
-      Say("flipped " + BitFlipText(f));
+      brunsvoll::board::FlipBit(answer, *options.flip);
+      Say("flipped " + BitFlipText(*options.flip));
     }
     if (!answer.empty()) {
       Say("transformed a frame of 128 words; answering with " + std::to_string(answer.size()) +
@@ -359,57 +260,6 @@ std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
   }
   return reply;
 }
-
-// The bytes waiting to go out, paced at the line rate unless --fast: a burst
-// starts when bytes are queued on an empty line, and by any moment since its
-// start no more bytes have gone than the line rate carries.
-class Pacer {
- public:
-  Pacer(bool fast, double line_rate) : fast_(fast), line_rate_(line_rate) {}
-
-  void Queue(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.empty()) return;
-    if (out_.empty()) {
-      burst_start_ = Clock::now();
-      burst_sent_ = 0;
-    }
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-  }
-
-  // Writes what the line rate allows now. Returns how long the serving loop
-  // may wait before the next call (-1: until input arrives).
-  int Send(int fd) {
-    std::size_t allowed = out_.size();
-    int timeout_ms = -1;
-    if (!out_.empty() && !fast_) {
-      const double elapsed = std::chrono::duration<double>(Clock::now() - burst_start_).count();
-      const auto due = static_cast<std::size_t>(elapsed * line_rate_);
-      allowed = due > burst_sent_ ? std::min(out_.size(), due - burst_sent_) : 0;
-      if (allowed == 0) timeout_ms = 1;
-    }
-    if (allowed > 0) {
-      std::vector<std::uint8_t> chunk(out_.begin(),
-                                      out_.begin() + static_cast<std::ptrdiff_t>(allowed));
-      const ssize_t n = write(fd, chunk.data(), chunk.size());
-      if (n > 0) {
-        out_.erase(out_.begin(), out_.begin() + n);
-        burst_sent_ += static_cast<std::size_t>(n);
-      }
-      if (n < 0 || static_cast<std::size_t>(n) < chunk.size())
-        timeout_ms = 5;  // the line is full
-      else if (!out_.empty())
-        timeout_ms = fast_ ? 0 : 1;
-    }
-    return timeout_ms;
-  }
-
- private:
-  bool fast_;
-  double line_rate_;
-  std::deque<std::uint8_t> out_;
-  Clock::time_point burst_start_{};
-  std::size_t burst_sent_ = 0;
-};
 
 // Whether the line runs as the board listens: the workbench's end of a
 // pseudo-terminal shares its settings with the board's `slave`. The frame
@@ -432,13 +282,13 @@ std::optional<brunsvoll::LineSettings> LineMismatch(const Options& options, int 
 void Serve(const Options& options, const Port& port) {
   const int master = port.master;
   FrameParser parser;
-  Pacer pacer(options.fast, LineRate(options.baud));
+  Pacer pacer(options.fast, brunsvoll::board::LineRate(options.baud));
   std::size_t dropped = 0;
   Clock::time_point last_input = Clock::now();
   bool quiet_pending = false;
 
   while (!g_stop) {
-    int timeout_ms = pacer.Send(master);
+    int timeout_ms = pacer.Send(master, Clock::now());
     if (quiet_pending) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(last_input + kQuiet - Clock::now())
@@ -463,8 +313,9 @@ void Serve(const Options& options, const Port& port) {
                 brunsvoll::DescribeLineSettings(BoardLine(options)) + ": bytes dropped");
           dropped += static_cast<std::size_t>(n);
         } else {
-          pacer.Queue(Reply(options, parser,
-                            std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n))));
+          const std::vector<std::uint8_t> reply = Reply(
+              options, parser, std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)));
+          pacer.Queue(reply, Clock::now());
         }
       }
     }
@@ -482,8 +333,21 @@ void Serve(const Options& options, const Port& port) {
 
 int main(int argc, char** argv) {
   brunsvoll::IgnoreFileSizeSignal();
-  const ParsedOptions parsed = ParseOptions(argc, argv);
-  if (parsed.exit_status) return *parsed.exit_status;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParsedOptions parsed = brunsvoll::board::ParseOptions(args);
+  switch (parsed.action) {
+    case ParsedOptions::Action::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case ParsedOptions::Action::kVersion:
+      std::fputs("brunsvoll-board " BRUNSVOLL_VERSION "\n", stdout);
+      return 0;
+    case ParsedOptions::Action::kRefuse:
+      std::fprintf(stderr, "brunsvoll-board: %s\n%s", parsed.error.c_str(), kUsage);
+      return 2;
+    case ParsedOptions::Action::kServe:
+      break;
+  }
   const Options& options = parsed.options;
 
   const std::optional<Port> port = OpenPort(options);

@@ -1,0 +1,175 @@
+// brunsvoll-board's command line and its one fault, the flipped bit, as
+// functions: what each command line asks for, or the sentence that refuses
+// it, and which byte of an answer a flip reaches.
+#include "tools/board/options.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace brunsvoll::board {
+namespace {
+
+using Action = ParsedOptions::Action;
+
+Options With(void (*change)(Options&)) {
+  Options options;
+  change(options);
+  return options;
+}
+
+struct ServeCase {
+  std::vector<std::string> args;
+  Options want;
+};
+
+TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
+  const ServeCase cases[] = {
+      {{}, Options{}},
+      {{"--link", "BOARD"}, With([](Options& o) { o.link = "BOARD"; })},
+      {{"--no-link"}, With([](Options& o) { o.make_link = false; })},
+      {{"--fast", "--echo"}, With([](Options& o) {
+         o.fast = true;
+         o.echo = true;
+       })},
+      {{"--baud", "115200"}, With([](Options& o) { o.baud = 115200; })},
+      {{"--baud", "50", "--baud", "4000000"}, With([](Options& o) { o.baud = 4000000; })},
+      {{"--flip-bit", "5:re:12"}, With([](Options& o) {
+         o.flip = BitFlip{5, false, 12};
+       })},
+      {{"--no-link", "--flip-bit", "127:im:31", "--fast"}, With([](Options& o) {
+         o.make_link = false;
+         o.flip = BitFlip{127, true, 31};
+         o.fast = true;
+       })},
+  };
+  for (const ServeCase& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const ParsedOptions parsed = ParseOptions(c.args);
+    ASSERT_EQ(parsed.action, Action::kServe) << shown << ": " << parsed.error;
+    EXPECT_EQ(parsed.error, "") << shown;
+    const Options& got = parsed.options;
+    EXPECT_EQ(got.link, c.want.link) << shown;
+    EXPECT_EQ(got.make_link, c.want.make_link) << shown;
+    EXPECT_EQ(got.fast, c.want.fast) << shown;
+    EXPECT_EQ(got.echo, c.want.echo) << shown;
+    EXPECT_EQ(got.flip, c.want.flip) << shown;
+    EXPECT_EQ(got.baud, c.want.baud) << shown;
+  }
+}
+
+TEST(BoardOptions, TheDefaultsAreCom7At19200BaudPacedWithNoFault) {
+  const Options o;
+  EXPECT_EQ(o.link, "COM7");
+  EXPECT_TRUE(o.make_link);
+  EXPECT_FALSE(o.fast);
+  EXPECT_FALSE(o.echo);
+  EXPECT_FALSE(o.flip);
+  EXPECT_EQ(o.baud, 19200u);
+}
+
+struct EndCase {
+  std::vector<std::string> args;
+  Action action;
+  std::string error;
+};
+
+TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
+  const std::string flip_needs = "--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31), not ";
+  const std::string baud_needs = "--baud needs a rate from 50 to 4000000";
+  const EndCase cases[] = {
+      {{"--help"}, Action::kHelp, ""},
+      {{"-h"}, Action::kHelp, ""},
+      {{"--fast", "--help", "--bogus"}, Action::kHelp, ""},
+      {{"--version"}, Action::kVersion, ""},
+      {{"--version", "--help"}, Action::kVersion, ""},
+      {{"--bogus"}, Action::kRefuse, "unknown option --bogus"},
+      {{"--bogus", "--help"}, Action::kRefuse, "unknown option --bogus"},
+      {{"fast"}, Action::kRefuse, "unknown option fast"},
+      {{""}, Action::kRefuse, "unknown option "},
+      // An option whose value is missing.
+      {{"--link"}, Action::kRefuse, "unknown option --link"},
+      {{"--flip-bit"}, Action::kRefuse, "unknown option --flip-bit"},
+      {{"--baud"}, Action::kRefuse, baud_needs},
+      // A value out of its range or form.
+      {{"--baud", "49"}, Action::kRefuse, baud_needs},
+      {{"--baud", "4000001"}, Action::kRefuse, baud_needs},
+      {{"--baud", "19200x"}, Action::kRefuse, baud_needs},
+      {{"--flip-bit", "128:re:0"}, Action::kRefuse, flip_needs + "128:re:0"},
+      {{"--fast", "--flip-bit", "5:re", "--help"}, Action::kRefuse, flip_needs + "5:re"},
+  };
+  for (const EndCase& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    const ParsedOptions parsed = ParseOptions(c.args);
+    EXPECT_EQ(parsed.action, c.action) << shown;
+    EXPECT_EQ(parsed.error, c.error) << shown;
+  }
+}
+
+TEST(BitFlip, TakesABinAPartAndABitInPlainDecimal) {
+  const struct {
+    const char* text;
+    std::optional<BitFlip> want;
+  } cases[] = {
+      {"0:re:0", BitFlip{0, false, 0}},
+      {"5:re:12", BitFlip{5, false, 12}},
+      {"127:im:31", BitFlip{127, true, 31}},
+      {"007:im:01", BitFlip{7, true, 1}},
+      {"128:re:0", std::nullopt},
+      {"5:re:32", std::nullopt},
+      {"0127:re:0", std::nullopt},
+      {"5:RE:3", std::nullopt},
+      {"5:xx:3", std::nullopt},
+      {"5:re", std::nullopt},
+      {"5", std::nullopt},
+      {"", std::nullopt},
+      {"-1:re:0", std::nullopt},
+      {"+5:re:1", std::nullopt},
+      {" 5:re:1", std::nullopt},
+      {"5:re:", std::nullopt},
+      {":re:3", std::nullopt},
+      {"5:re:3:", std::nullopt},
+      {"5::re:3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseBitFlip(c.text), c.want) << c.text;
+  EXPECT_EQ(BitFlipText({5, false, 12}), "bit 12 of bin 5's real word");
+  EXPECT_EQ(BitFlipText({2, true, 17}), "bit 17 of bin 2's imaginary word");
+}
+
+TEST(BitFlip, ReachesOneBitOfTheBigEndianWordOfItsBin) {
+  const struct {
+    BitFlip flip;
+    std::size_t byte;
+    std::uint8_t mask;
+  } cases[] = {
+      {{0, false, 0}, 3, 0x01},     {{0, false, 31}, 0, 0x80},  {{0, true, 0}, 7, 0x01},
+      {{2, true, 17}, 21, 0x02},    {{5, false, 12}, 42, 0x10}, {{127, true, 31}, 1020, 0x80},
+      {{127, true, 8}, 1022, 0x01},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = BitFlipText(c.flip);
+    std::vector<std::uint8_t> answer(1024, 0xA5);
+    FlipBit(answer, c.flip);
+    std::vector<std::uint8_t> want(1024, 0xA5);
+    want[c.byte] ^= c.mask;
+    EXPECT_EQ(answer, want) << shown;
+    FlipBit(answer, c.flip);
+    EXPECT_EQ(answer, std::vector<std::uint8_t>(1024, 0xA5)) << shown << ", flipped back";
+  }
+}
+
+TEST(BitFlip, ABitOutsideTheAnswerIsLeftAlone) {
+  // The answer is the front of a larger buffer, so that a flip past its end
+  // shows in the bytes behind it.
+  std::vector<std::uint8_t> buffer(1100, 0);
+  for (const BitFlip flip :
+       {BitFlip{128, false, 0}, BitFlip{-1, true, 3}, BitFlip{5, false, 32}, BitFlip{5, false, -1}})
+    FlipBit(std::span(buffer).first(1024), flip);
+  FlipBit(std::span(buffer).first(8), {1, false, 0});
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(1100, 0));
+}
+
+}  // namespace
+}  // namespace brunsvoll::board

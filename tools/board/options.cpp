@@ -1,0 +1,58 @@
+#include "tools/board/options.h"
+
+#include <utility>
+
+#include "core/line_settings.h"
+
+namespace brunsvoll::board {
+
+namespace {
+
+ParsedOptions Refuse(std::string error) {
+  ParsedOptions refused;
+  refused.action = ParsedOptions::Action::kRefuse;
+  refused.error = std::move(error);
+  return refused;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(std::span<const std::string> args) {
+  using Action = ParsedOptions::Action;
+  ParsedOptions parsed;
+  Options& options = parsed.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--help" || a == "-h") {
+      parsed.action = Action::kHelp;
+      return parsed;
+    } else if (a == "--version") {
+      parsed.action = Action::kVersion;
+      return parsed;
+    } else if (a == "--link" && has_value) {
+      options.link = args[++i];
+    } else if (a == "--no-link") {
+      options.make_link = false;
+    } else if (a == "--fast") {
+      options.fast = true;
+    } else if (a == "--echo") {
+      options.echo = true;
+    } else if (a == "--flip-bit" && has_value) {
+      options.flip = ParseBitFlip(args[++i]);
+      if (!options.flip)
+        return Refuse("--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31), not " + args[i]);
+    } else if (a == "--baud") {
+      const auto baud = has_value ? ParseBaud(args[++i]) : std::nullopt;
+      if (!baud)
+        return Refuse("--baud needs a rate from " + std::to_string(kMinBaud) + " to " +
+                      std::to_string(kMaxBaud));
+      options.baud = *baud;
+    } else {
+      return Refuse("unknown option " + a);
+    }
+  }
+  return parsed;
+}
+
+}  // namespace brunsvoll::board
