@@ -16,10 +16,6 @@
 #include "app/Unit1_layout.h"
 #include "app/portcompleter.h"
 #include "core/application.h"
-#include "core/failure_reasons.h"
-#include "core/file_messages.h"
-#include "core/line_writer.h"
-#include "core/numtext.h"
 #include "graph/Unit2.h"
 #include "ui/controls.h"
 #include "ui/names.h"
@@ -312,36 +308,4 @@ void TForm1::Button18Click(QObject*) {
 
 void TForm1::Exit1Click(QObject*) {
   if (app_.Confirm("Confirm", "Sure to quit?")) app_.Terminate();
-}
-
-namespace {
-
-// Writes every line of the log to `path`, replacing it only once all are
-// written and durable. The count of lines written.
-brunsvoll::Result<std::size_t> SaveLines(brunsvoll::FileLayer& files, const std::string& path,
-                                         brunsvoll::MemoLog& log) {
-  // Destroyed uncommitted, the file removes what it wrote.
-  const brunsvoll::Result<std::unique_ptr<brunsvoll::ReplacingFile>> file =
-      files.CreateReplacing(path);
-  if (!file) return {file.error};
-  brunsvoll::LineWriter writer(*file.value);
-  log.ForEachLine([&writer](std::string_view line) { writer.Add(line); });
-  return {writer.Commit().error, writer.lines()};
-}
-
-}  // namespace
-
-void TForm1::Save1Click(QObject*) {
-  using namespace brunsvoll;
-  const SaveFileRequest request{{{"Text files (*.txt)", "*.txt"}, {"All files (*)", "*"}},
-                                app_.files().CurrentDirectory(),
-                                "brunsvoll-log.txt"};
-  const std::optional<std::string> chosen = app_.SaveFile(request);
-  if (!chosen) return;
-  const Result<std::size_t> saved = SaveLines(app_.files(), *chosen, *log_);
-  if (!saved) {
-    ErrorMessage(kFileWriteErrorText, FileFailureDetail(saved.error));
-    return;
-  }
-  SetStatus(IntToStr(static_cast<std::int64_t>(saved.value)) + " lines saved to " + *chosen);
 }

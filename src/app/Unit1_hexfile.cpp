@@ -1,10 +1,12 @@
-// "Open" and "Convert to bin".
+// The file handlers: both "Open" buttons and File > Open, "Convert to bin",
+// and File > Save of the log.
 #include <QLineEdit>
 
 #include "app/Unit1.h"
 #include "core/application.h"
 #include "core/failure_reasons.h"
 #include "core/file_messages.h"
+#include "core/line_writer.h"
 #include "core/numtext.h"
 #include "core/workspace.h"
 #include "hexfile/convert.h"
@@ -50,4 +52,19 @@ void TForm1::Button2Click(QObject*) {
       if (!result.written) ErrorMessage(kFileWriteErrorText, FileFailureDetail(result.error));
       return;
   }
+}
+
+void TForm1::Save1Click(QObject*) {
+  const SaveFileRequest request{{{"Text files (*.txt)", "*.txt"}, {"All files (*)", "*"}},
+                                app_.files().CurrentDirectory(),
+                                "brunsvoll-log.txt"};
+  const std::optional<std::string> chosen = app_.SaveFile(request);
+  if (!chosen) return;
+  const Result<std::size_t> saved = SaveLines(
+      app_.files(), *chosen, [this](const LineVisitor& visit) { log_->ForEachLine(visit); });
+  if (!saved) {
+    ErrorMessage(kFileWriteErrorText, FileFailureDetail(saved.error));
+    return;
+  }
+  SetStatus(IntToStr(static_cast<std::int64_t>(saved.value)) + " lines saved to " + *chosen);
 }

@@ -1,5 +1,7 @@
 #include "core/line_writer.h"
 
+#include <memory>
+
 namespace brunsvoll {
 
 void LineWriter::Put(const void* data, std::size_t count) {
@@ -29,6 +31,15 @@ void LineWriter::Add(std::string_view line) {
 Result<> LineWriter::Commit() {
   if (const Result<> written = WriteChunk(); !written) return written;
   return file_.Commit();
+}
+
+Result<std::size_t> SaveLines(FileLayer& files, const std::string& path, const LineSource& source) {
+  // Destroyed uncommitted, the file removes what it wrote.
+  const Result<std::unique_ptr<ReplacingFile>> file = files.CreateReplacing(path);
+  if (!file) return {file.error};
+  LineWriter writer(*file.value);
+  source([&writer](std::string_view line) { writer.Add(line); });
+  return {writer.Commit().error, writer.lines()};
 }
 
 }  // namespace brunsvoll

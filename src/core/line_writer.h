@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,13 @@ class LineWriter {
   std::size_t lines_ = 0;
   Result<> written_;  // the writes so far: the first failure stays
 };
+
+// Hands each line of a text to `visit`, in order (as the log's ForEachLine).
+using LineVisitor = std::function<void(std::string_view line)>;
+using LineSource = std::function<void(const LineVisitor& visit)>;
+
+// Writes every line of `source` to `path`, replacing it only once all are
+// written and durable. The count of lines written.
+Result<std::size_t> SaveLines(FileLayer& files, const std::string& path, const LineSource& source);
 
 }  // namespace brunsvoll
