@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <variant>
 
 #include "app/Unit1_layout.h"
 #include "app/portcompleter.h"
@@ -149,60 +153,24 @@ W* Child(QWidget* client, const char* name) {
 }  // namespace
 
 void TForm1::FindControls(QWidget* c) {
-  Label1 = Child<QLabel>(c, "Label1");
-  Edit1 = Child<QLineEdit>(c, "Edit1");
-  Button1 = Child<QPushButton>(c, "Button1");
-  Button2 = Child<QPushButton>(c, "Button2");
-  Button3 = Child<QPushButton>(c, "Button3");
-  Label2 = Child<QLabel>(c, "Label2");
-  Edit3 = Child<QLineEdit>(c, "Edit3");
-  Button8 = Child<QPushButton>(c, "Button8");
-  Button9 = Child<QPushButton>(c, "Button9");
-  Button10 = Child<QPushButton>(c, "Button10");
-  Label3 = Child<QLabel>(c, "Label3");
-  Edit4 = Child<QLineEdit>(c, "Edit4");
-  Button4 = Child<QPushButton>(c, "Button4");
-  Button5 = Child<QPushButton>(c, "Button5");
-  Button6 = Child<QPushButton>(c, "Button6");
-  Button7 = Child<QPushButton>(c, "Button7");
-  Image1 = Child<QLabel>(c, "Image1");
-  Memo1 = Child<brunsvoll::LogView>(c, "Memo1");
-  Edit2 = Child<QLineEdit>(c, "Edit2");
-  Button12 = Child<QPushButton>(c, "Button12");
-  Button18 = Child<QPushButton>(c, "Button18");
-  Button19 = Child<QPushButton>(c, "Button19");
-  Button11 = Child<QPushButton>(c, "Button11");
-  Edit5 = Child<QLineEdit>(c, "Edit5");
-  Edit6 = Child<QLineEdit>(c, "Edit6");
-  Edit7 = Child<QLineEdit>(c, "Edit7");
-  Edit8 = Child<QLineEdit>(c, "Edit8");
-  Edit9 = Child<QLineEdit>(c, "Edit9");
-  Edit10 = Child<QLineEdit>(c, "Edit10");
-  Label4 = Child<QLabel>(c, "Label4");
-  Label5 = Child<QLabel>(c, "Label5");
-  Label6 = Child<QLabel>(c, "Label6");
-  Label7 = Child<QLabel>(c, "Label7");
-  Label8 = Child<QLabel>(c, "Label8");
-  Label9 = Child<QLabel>(c, "Label9");
-  Button13 = Child<QPushButton>(c, "Button13");
-  Button17 = Child<QPushButton>(c, "Button17");
-  Label10 = Child<QLabel>(c, "Label10");
-  Edit11 = Child<QLineEdit>(c, "Edit11");
-  GroupBox1 = Child<QGroupBox>(c, "GroupBox1");
-  RadioButton8 = Child<QRadioButton>(c, "RadioButton8");
-  RadioButton9 = Child<QRadioButton>(c, "RadioButton9");
-  RadioGroup1 = Child<QGroupBox>(c, "RadioGroup1");
-  for (int s = 1; s <= 7; ++s)
-    RadioButton[static_cast<std::size_t>(s)] =
-        Child<QRadioButton>(c, ("RadioButton" + std::to_string(s)).c_str());
-  Button16 = Child<QPushButton>(c, "Button16");
-  Button15 = Child<QPushButton>(c, "Button15");
-  Button14 = Child<QPushButton>(c, "Button14");
-  Label11 = Child<QLabel>(c, "Label11");
-  Label12 = Child<QLabel>(c, "Label12");
-  for (const int n : {1, 12, 13, 132})
-    check_boxes_[static_cast<std::size_t>(n)] =
-        Child<QCheckBox>(c, ("CheckBox" + std::to_string(n)).c_str());
+  for (const brunsvoll::Form1Control& row : brunsvoll::kForm1Rows) {
+    const char* name = row.layout.name;
+    std::visit(
+        [&](auto member) {
+          if constexpr (std::is_same_v<decltype(member), std::monostate>) {
+            // RadioButtonN or CheckBoxN: the number follows the letters.
+            const int n = std::atoi(std::strpbrk(name, "0123456789"));
+            if (row.layout.kind == brunsvoll::ControlKind::kRadio)
+              RadioButton[static_cast<std::size_t>(n)] = Child<QRadioButton>(c, name);
+            else
+              check_boxes_[static_cast<std::size_t>(n)] = Child<QCheckBox>(c, name);
+          } else {
+            using Widget = std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
+            this->*member = Child<Widget>(c, name);
+          }
+        },
+        row.member);
+  }
 }
 
 int TForm1::SineBoxNumber(int k) {
