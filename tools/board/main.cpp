@@ -5,7 +5,9 @@
 // prints the port name to open and links it (by default as COM7 in the
 // current folder, so that the workbench's default port name reaches it when
 // run there). Frames the workbench sends are answered as the board does:
-// see docs/board-protocol.md.
+// see docs/board-protocol.md. The frames and answers are in board.h, the
+// command line in options.h, the faults it can show in faults.h and the
+// line-rate rule in pacer.h; this file serves the line.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
