@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/board_frame.h"
+
 namespace brunsvoll::board {
 
 std::optional<BitFlip> ParseBitFlip(const std::string& text) {
@@ -31,7 +33,10 @@ std::string BitFlipText(const BitFlip& flip) {
 void FlipBit(std::span<std::uint8_t> answer, const BitFlip& flip) {
   if (flip.bin < 0 || flip.bit < 0 || flip.bit > 31) return;
   const std::size_t word = 2 * static_cast<std::size_t>(flip.bin) + (flip.imaginary ? 1 : 0);
-  const std::size_t byte = 4 * word + 3 - static_cast<std::size_t>(flip.bit / 8);
+  // The word's bytes go most significant first: bits 7..0 are its last byte.
+  using board_frame::kWordBytes;
+  const std::size_t byte =
+      kWordBytes * word + kWordBytes - 1 - static_cast<std::size_t>(flip.bit / 8);
   if (byte >= answer.size()) return;
   answer[byte] ^= static_cast<std::uint8_t>(1u << (flip.bit % 8));
 }
