@@ -20,7 +20,9 @@ void TForm1::Button13Click(QObject*) {
   // ButterflyOperand order: re1, im1, re2, im2, twr, twi.
   QLineEdit* const entries[] = {Edit5, Edit6, Edit7, Edit8, Edit9, Edit10};
   const auto read = [&entries](ButterflyOperand operand) {
-    return StrToInt("$" + entries[static_cast<int>(operand)]->text().toStdString());
+    std::string text = "$";
+    text += entries[static_cast<int>(operand)]->text().toStdString();
+    return StrToInt(text);
   };
   ButterflyListing(read, [this](const std::string& line) { Log().Append(line); });
 }

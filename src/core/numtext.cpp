@@ -135,7 +135,11 @@ std::int64_t RoundToInt64(long double value) {
 
 std::int32_t StrToInt(std::string_view text) {
   const auto reject = [text]() -> EConvertError {
-    return EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) inside
+    // the operator+ of a literal and a temporary string.
+    std::string message = "'";
+    message.append(text).append("' is not a valid integer value");
+    return EConvertError(message);
   };
   // Reading ends at a NUL character.
   std::string_view s = text.substr(0, text.find('\0'));

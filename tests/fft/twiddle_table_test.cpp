@@ -10,10 +10,10 @@ namespace {
 TEST(TwiddleTable, Header) {
   const std::vector<std::string> lines = TwiddleTableLines();
   ASSERT_EQ(lines.size(), 65u);
-  const std::string header = "N" + std::string(9, ' ') + "GRAD" + std::string(14, ' ') + "COSX" +
-                             std::string(6, ' ') + "COS_CONV" + std::string(19, ' ') + "-SINX" +
-                             std::string(7, ' ') + "-SIN_CONV" + std::string(13, ' ') + "HEX_COSX" +
-                             std::string(12, ' ') + "HEX_SINX";
+  std::string header = "N";
+  header.append(9, ' ').append("GRAD").append(14, ' ').append("COSX").append(6, ' ');
+  header.append("COS_CONV").append(19, ' ').append("-SINX").append(7, ' ').append("-SIN_CONV");
+  header.append(13, ' ').append("HEX_COSX").append(12, ' ').append("HEX_SINX");
   EXPECT_EQ(lines[0], header);
   EXPECT_EQ(lines[0].size(), 127u);
 }

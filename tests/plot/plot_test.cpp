@@ -182,7 +182,7 @@ TEST(Plot, AScaleThatIsNoIntegerEndsThePlotAfterTheZeroLine) {
     SCOPED_TRACE(scale);
     const Result r = Plot(Settings(PlotData::kInput, PlotConversion::kFft, scale), data);
     EXPECT_EQ(r.ops, drawn);
-    EXPECT_EQ(r.error, "'" + std::string(scale) + "' is not a valid integer value");
+    EXPECT_EQ(r.error, std::string("'").append(scale).append("' is not a valid integer value"));
   }
 }
 
