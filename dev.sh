@@ -3,8 +3,10 @@
 #   ./dev.sh start   installs what is missing, builds, starts the virtual board
 #                    and the workbench in the run folder run/
 #   ./dev.sh test    installs what is missing, builds, runs every test, once
-#                    as built and once under AddressSanitizer + UBSan, then
-#                    every fuzz target for a short fixed number of runs
+#                    as built (a Release build, as a user and the package
+#                    build) and once under AddressSanitizer + UBSan, then
+#                    every fuzz target for a short fixed number of runs; ends
+#                    with the total over the three test runs and its time
 #   ./dev.sh fuzz [SECONDS] [TARGET...]
 #                    runs the fuzz targets (all, or those named) for SECONDS
 #                    each (default 600), as many at once as there are cores
@@ -42,11 +44,53 @@ setup() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# The project's own builds treat warnings as errors (a user's build does not).
 build() {  # build DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DBRUNSVOLL_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$(jobs)"
+}
+
+# The build as built: Release, as a user's and the package's build, so that
+# a warning only -O3 shows cannot break them unnoticed. `start` and `test`
+# share it.
+build_main() { build build -DCMAKE_BUILD_TYPE=Release; }
+
+# The totals of `test`: every ctest run adds its passed and failed tests; a
+# run that fails without its summary line still fails the command.
+passed=0
+failed=0
+test_status=0
+timings=()
+
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+timed() {  # timed LABEL COMMAND...: runs the command and notes its time
+  local label=$1 start=$SECONDS
+  shift
+  "$@"
+  timings+=("$label $(duration $((SECONDS - start)))")
+}
+
+run_tests() {  # run_tests BUILD_DIR
+  local log summary status=0
+  log=$(mktemp)
+  ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --no-tests=error 2>&1 | tee "$log" ||
+    status=$?
+  summary=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -1)
+  rm -f "$log"
+  if [ -n "$summary" ]; then
+    local run_failed=${summary% *} run_total=${summary#* }
+    passed=$((passed + run_total - run_failed))
+    failed=$((failed + run_failed))
+  elif [ "$status" -eq 0 ]; then
+    status=1
+  fi
+  if [ "$status" -ne 0 ]; then
+    [ -n "$summary" ] || echo "ctest in $1 ended without its summary (status $status)" >&2
+    test_status=1
+  fi
 }
 
 # The fuzzing build: the Qt-free libraries and the libFuzzer targets of fuzz/,
@@ -73,7 +117,7 @@ fuzz_one() {  # fuzz_one NAME MAX_LEN SECONDS
 case "${1:-}" in
   start)
     setup
-    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    build_main
     # The virtual board and the workbench share the run folder, so that the
     # default port name COM7 (the board's link there) connects.
     mkdir -p run
@@ -91,13 +135,19 @@ case "${1:-}" in
     ../build/src/app/brunsvoll
     ;;
   test)
-    setup
-    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    ctest --test-dir build -j "$(jobs)" --output-on-failure --no-tests=error
-    build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRUNSVOLL_SANITIZE=ON -DBRUNSVOLL_BENCH=OFF
-    ctest --test-dir build-asan -j "$(jobs)" --output-on-failure --no-tests=error
-    build_fuzz
-    ctest --test-dir build-fuzz -j "$(jobs)" --output-on-failure --no-tests=error
+    started=$SECONDS
+    timed setup setup
+    # A failing test run does not stop the later ones; a failing build does.
+    timed build build_main
+    timed tests run_tests build
+    timed build-asan build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRUNSVOLL_SANITIZE=ON \
+      -DBRUNSVOLL_BENCH=OFF
+    timed tests-asan run_tests build-asan
+    timed build-fuzz build_fuzz
+    timed tests-fuzz run_tests build-fuzz
+    echo "time: $(IFS=,; echo "${timings[*]}" | sed 's/,/, /g')"
+    echo "$passed passed, $failed failed in $(duration $((SECONDS - started)))"
+    exit "$test_status"
     ;;
   fuzz)
     setup
