@@ -1,7 +1,9 @@
 // The Brunsvoll workbench.
 #include <QApplication>
+#include <optional>
 
 #include "app/Unit1.h"
+#include "app/options.h"
 #include "app/portwait.h"
 #include "app/qtdialogs.h"
 #include "app/startup.h"
@@ -10,8 +12,12 @@
 
 int main(int argc, char** argv) {
   brunsvoll::IgnoreFileSizeSignal();
+  brunsvoll::ProgramOptions options = brunsvoll::ParseProgramOptions(argc, argv);
+  if (const std::optional<int> status = brunsvoll::AnswerBeforeQt(options)) return *status;
   QApplication::setApplicationName(QString::fromLatin1(brunsvoll::Application::kTitle));
-  QApplication qapp(argc, argv);
+  std::optional<brunsvoll::DisplayGuard> display_guard(std::in_place);
+  QApplication qapp(options.qt_argc, options.qt_args.data());
+  display_guard.reset();
   brunsvoll::QtDialogs dialogs;
   brunsvoll::Application app(dialogs, brunsvoll::PosixFiles());
   app.SetQuit([] { QCoreApplication::quit(); });

@@ -1,0 +1,69 @@
+// The desktop program's command line, read before Qt starts: `--help` and
+// `--version` answer without a display, and a missing display is told in
+// one line instead of Qt's abort.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brunsvoll {
+
+// The program's own options. Every other argument is left to Qt (its
+// -platform NAME and the like).
+struct ProgramOptions {
+  bool help = false;
+  bool version = false;
+  // The program's name and every argument that is not one of the table's,
+  // in order, then a null pointer: what QApplication gets.
+  std::vector<char*> qt_args;
+  int qt_argc = 0;
+};
+
+// One row per option: its name, its line of --help, and the flag it sets.
+// A new option is a new row and a new flag.
+struct ProgramOption {
+  const char* name;
+  const char* help;
+  bool ProgramOptions::*flag;
+};
+
+inline constexpr ProgramOption kProgramOptions[] = {
+    {"--help", "show this text and exit.", &ProgramOptions::help},
+    {"--version", "show the program's version and exit.", &ProgramOptions::version},
+};
+
+ProgramOptions ParseProgramOptions(int argc, char** argv);
+
+// What happens before Qt starts: --help and --version write their texts, and
+// a missing display is reported. Returns the exit status then, or nothing
+// when the program goes on.
+std::optional<int> AnswerBeforeQt(const ProgramOptions& options);
+
+// The text of `brunsvoll --help` (also the source of its manual page's
+// options) and of `--version`.
+std::string ProgramHelp();
+std::string ProgramVersion();
+
+// Why the windows cannot be shown, or "" when they can as far as can be told
+// before Qt starts: Qt's default platform (xcb) needs DISPLAY, unless a
+// platform is chosen by -platform or QT_QPA_PLATFORM.
+std::string MissingDisplay(const std::vector<char*>& qt_args);
+
+// Until the returned guard ends: Qt's diagnostics of a display it cannot
+// open are held back, and when Qt gives up on it the program says so in one
+// line on standard error and exits with status 2. Once QApplication stands,
+// the held-back diagnostics go out as Qt would have written them.
+class DisplayGuard {
+ public:
+  DisplayGuard();
+  ~DisplayGuard();
+  DisplayGuard(const DisplayGuard&) = delete;
+  DisplayGuard& operator=(const DisplayGuard&) = delete;
+};
+
+// The one line and the exit status of a program that has no display.
+inline constexpr int kNoDisplayStatus = 2;
+void ReportNoDisplay(const std::string& why);
+
+}  // namespace brunsvoll

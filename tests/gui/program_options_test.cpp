@@ -1,0 +1,98 @@
+// The desktop program's command line through the real program: --help and
+// --version answer without a display, and a program with no display to show
+// its window on says so in one line and exits with status 2 (not Qt's
+// abort).
+#include <gtest/gtest.h>
+
+#include "run_process.h"
+#include "tempdir.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+// The workbench with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset, then
+// the given variables set, and killed after `seconds`.
+ProcessResult RunWorkbench(const std::vector<std::string>& set, const std::vector<std::string>& args,
+                           int seconds = 20) {
+  std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                "-u", "QT_QPA_PLATFORM"};
+  argv.insert(argv.end(), set.begin(), set.end());
+  argv.push_back(BRUNSVOLL_WORKBENCH);
+  argv.insert(argv.end(), args.begin(), args.end());
+  TempDir dir;
+  return RunProcess(argv, "", dir.path(), {}, seconds);
+}
+
+const std::string kNoDisplay =
+    "brunsvoll: no display to show the window on (DISPLAY is not set); brunsvoll-batch runs "
+    "scripts without one\n";
+// An X display that no server answers.
+const std::string kDeadDisplay = ":987";
+
+TEST(ProgramOptions, HelpVersionAndAMissingDisplayNeedNoDisplay) {
+  const struct {
+    const char* name;
+    std::vector<std::string> set;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the whole of standard output, or its first line for --help
+    std::string err;
+  } cases[] = {
+      {"--help", {}, {"--help"}, 0, "Usage: brunsvoll [OPTION]... [QT-OPTION]...\n", ""},
+      {"--version", {}, {"--version"}, 0, std::string("brunsvoll ") + BRUNSVOLL_VERSION + "\n", ""},
+      {"--help after a Qt option", {}, {"-style", "Fusion", "--help"}, 0,
+       "Usage: brunsvoll [OPTION]... [QT-OPTION]...\n", ""},
+      {"no display", {}, {}, 2, "", kNoDisplay},
+      {"an empty DISPLAY", {"DISPLAY="}, {}, 2, "", kNoDisplay},
+      {"Qt's X platform chosen, no display", {"QT_QPA_PLATFORM=xcb"}, {}, 2, "", kNoDisplay},
+      {"a display no server answers",
+       {"DISPLAY=" + kDeadDisplay},
+       {},
+       2,
+       "",
+       "brunsvoll: no display to show the window on (cannot connect to display " + kDeadDisplay +
+           "); brunsvoll-batch runs scripts without one\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = RunWorkbench(c.set, c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    const bool help = c.out.rfind("Usage:", 0) == 0;
+    EXPECT_EQ(help ? r.out.substr(0, c.out.size()) : r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// Every option of the table appears in --help as a line of its own.
+TEST(ProgramOptions, HelpListsEachOptionOnItsOwnLine) {
+  const ProcessResult r = RunWorkbench({}, {"--help"});
+  ASSERT_EQ(r.status, 0);
+  for (const char* option : {"\n  --help ", "\n  --version "})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+}
+
+// A platform chosen on the command line or in the environment needs no X
+// display: the program starts (and is stopped after two seconds).
+TEST(ProgramOptions, AChosenPlatformStartsWithoutADisplay) {
+  for (const auto& [set, args] :
+       {std::pair<std::vector<std::string>, std::vector<std::string>>{{}, {"-platform", "offscreen"}},
+        {{"QT_QPA_PLATFORM=offscreen"}, {}}}) {
+    const ProcessResult r = RunWorkbench(set, args, 2);
+    EXPECT_EQ(r.status, -1) << "it ended by itself: " << r.err;
+  }
+}
+
+// Help and version texts that cannot be written are a failure.
+TEST(ProgramOptions, AnUnwritableStandardOutputFails) {
+  TempDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    const auto r = RunProcess(
+        {"/bin/sh", "-c",
+         std::string("unset DISPLAY QT_QPA_PLATFORM; exec '") + BRUNSVOLL_WORKBENCH + "' " +
+             option + " >/dev/full"},
+        "", dir.path(), {}, 20);
+    EXPECT_EQ(r.status, 1) << option;
+  }
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing
