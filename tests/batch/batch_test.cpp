@@ -148,5 +148,30 @@ TEST(Batch, ReadsTheScriptFromAFileArgument) {
   EXPECT_EQ(r.status, 2);
 }
 
+// Standard error as a nightly job gets it: no runtime folder in the
+// environment, and Qt's diagnostics not filtered by the test. Qt's notes
+// that no script can act on stay out; its real warnings (here: a style that
+// does not exist) stay in, as qt: lines.
+TEST(Batch, StandardErrorCarriesNoQtNoise) {
+  TempDir dir;
+  const auto run = [&dir](const std::vector<std::string>& env) {
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "XDG_RUNTIME_DIR", "-u",
+                                  "QT_STYLE_OVERRIDE", "LC_ALL=C", "QT_QPA_PLATFORM=offscreen"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(BRUNSVOLL_BATCH);
+    return RunProcess(argv, "press Button18\nwait 10\nprint Form2\n", dir.path(), {}, 60);
+  };
+  const auto quiet = run({});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "print: Form2=shown\n");
+
+  const auto warned = run({"QT_STYLE_OVERRIDE=nostyle"});
+  EXPECT_EQ(warned.status, 0);
+  const std::string warning = "qt: QApplication: invalid style override 'nostyle' passed";
+  EXPECT_EQ(warned.err.substr(0, warning.size()), warning) << warned.err;
+  const std::size_t second_line = warned.err.find('\n') + 1;
+  EXPECT_EQ(warned.err.substr(second_line), "print: Form2=shown\n") << warned.err;
+}
+
 }  // namespace
 }  // namespace brunsvoll::testing

@@ -20,8 +20,20 @@
 
 namespace {
 
+// Qt's notes that no script can act on, by their start: the runtime folder
+// Qt falls back to when XDG_RUNTIME_DIR is not set (a cron job, a container),
+// and the offscreen platform's lack of window-size hints, which only a window
+// manager would read. Every other diagnostic of Qt is kept.
+constexpr std::string_view kQtNoise[] = {
+    "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to ",
+    "This plugin does not support propagateSizeHints()",
+};
+
 void QtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-  brunsvoll::batch::ErrorLine("qt: ", message.toStdString());
+  const std::string text = message.toStdString();
+  for (const std::string_view noise : kQtNoise)
+    if (text.rfind(noise, 0) == 0) return;
+  brunsvoll::batch::ErrorLine("qt: ", text);
 }
 
 }  // namespace
