@@ -2,6 +2,10 @@
 // log on standard output, everything else on standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+
 #include "run_process.h"
 #include "tempdir.h"
 
@@ -75,7 +79,9 @@ TEST(Batch, ScriptErrorsStopWithStatusTwo) {
     std::string reason;
   } cases[] = {
       {"an unknown control stops at its line, after what ran",
-       "print Edit2\npress Button99\nprint Edit2\n", "batch: line 2: unknown control: Button99\n"},
+       "print Edit2\npress Button99\nprint Edit2\n",
+       "batch: line 2: unknown control: Button99\n"
+       "detail: the command controls lists every control's name\n"},
       {"an unknown command", "frobnicate Edit2\n", "batch: line 1: unknown command: frobnicate\n"},
       {"a radio button cannot be unchecked", "uncheck RadioButton8\n",
        "batch: line 1: uncheck does not fit a radio button: RadioButton8\n"},
@@ -146,6 +152,57 @@ TEST(Batch, ReadsTheScriptFromAFileArgument) {
   EXPECT_EQ(r.err, "print: Memo1=0\n");
   r = RunBatch("", dir.path(), {dir / "missing.txt"});
   EXPECT_EQ(r.status, 2);
+}
+
+// `controls` lists the names, kinds and captions of both windows' controls,
+// and every name it lists is one the other commands find.
+TEST(Batch, ControlsListsTheNamesTheCommandsFind) {
+  TempDir dir;
+  const auto r = RunBatch("controls\n", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> lines;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  for (const char* expected : {
+           "control: Form1 window Brunsvoll v0.1",
+           "control: Button18 button Graphical view",
+           "control: Edit4 edit",
+           "control: Label3 label COM port",
+           "control: CheckBox132 checkbox 18 bit",
+           "control: RadioButton8 radiobutton FFT",
+           "control: GroupBox1 groupbox Conversion type",
+           "control: Memo1 log",
+           "control: File1 menu File",
+           "control: Save1 menuitem Save",
+           "control: Checktolerance1 menuitem Check tolerance...",
+           "control: Timer1 timer",
+           "control: Form2 window Graphical view",
+           "control: Form2.Button1 button Update",
+           "control: Form2.Edit1 edit",
+       })
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+
+  std::string prints;
+  std::set<std::string> names;
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.rfind("control: ", 0), 0u) << line;
+    const std::string name = line.substr(9, line.find(' ', 9) - 9);
+    EXPECT_TRUE(names.insert(name).second) << "listed twice: " << name;
+    prints += "print " + name + "\n";
+  }
+  const auto printed = RunBatch(prints, dir.path());
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.err.find("batch: "), std::string::npos) << printed.err;
+}
+
+TEST(Batch, AnUnknownControlPointsToControls) {
+  TempDir dir;
+  const auto r = RunBatch("press Save\n", dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "batch: line 1: unknown control: Save\n"
+            "detail: the command controls lists every control's name\n");
 }
 
 // Standard error as a nightly job gets it: no runtime folder in the

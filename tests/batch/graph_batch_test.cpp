@@ -110,7 +110,9 @@ TEST(BatchGraph, SaveNeedsAWindowAndAWritableFile) {
       {"no window", "save\n", "batch: line 1: save needs a window and a file name\n"},
       {"a control that is no window", "save Edit1 x.png\n",
        "batch: line 1: save needs a window: Edit1\n"},
-      {"an unknown window", "save Form3 x.png\n", "batch: line 1: unknown control: Form3\n"},
+      {"an unknown window", "save Form3 x.png\n",
+       "batch: line 1: unknown control: Form3\n"
+       "detail: the command controls lists every control's name\n"},
       {"a file in a missing folder", "save Form2 no folder/x.png\n",
        "batch: line 1: cannot write no folder/x.png\n"},
   };

@@ -21,6 +21,7 @@
 #include "core/filelayer.h"
 #include "core/line_settings.h"
 #include "graph/Unit2.h"
+#include "tools/batch/controls.h"
 #include "tools/batchscript/script.h"
 #include "ui/logview.h"
 #include "ui/names.h"
@@ -232,6 +233,7 @@ constexpr NamedCommand kCommands[] = {
     {"print", Print},
     {"save", Save},
     {"enter", Enter},
+    {"controls", ListControls},
 };
 
 }  // namespace
@@ -352,7 +354,8 @@ QObject* Driver::Find(const std::string& name) const {
 
 QObject* Driver::FindOrFail(const std::string& name) const {
   QObject* control = Find(name);
-  if (!control) throw ScriptError("unknown control: " + name);
+  if (!control)
+    throw ScriptError("unknown control: " + name, "the command controls lists every control's name");
   return control;
 }
 
@@ -391,6 +394,7 @@ int Driver::Run(batchscript::LineReader& script) {
       Execute(parsed->command, parsed->args);
     } catch (const ScriptError& e) {
       ErrorLine("batch: ", "line " + std::to_string(number) + ": " + e.reason);
+      if (!e.detail.empty()) ErrorLine("detail: ", e.detail);
       return 2;
     }
   }

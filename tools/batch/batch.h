@@ -70,14 +70,18 @@ class StreamObserver final : public Observer {
   bool any_check_failed_ = false;
 };
 
+// A script error: `batch: line N: REASON`, then `detail: DETAIL` when there
+// is one.
 class ScriptError {
  public:
-  explicit ScriptError(std::string why) : reason(std::move(why)) {}
+  explicit ScriptError(std::string why, std::string more = {})
+      : reason(std::move(why)), detail(std::move(more)) {}
   std::string reason;
+  std::string detail;
 };
 
 // The interpreter of the script's commands: set, check, uncheck, press,
-// answer, choose, cancel, enter, settings, wait, print and save.
+// answer, choose, cancel, enter, settings, wait, print, save and controls.
 class Driver {
  public:
   Driver(Application& app, ScriptDialogs& dialogs);
