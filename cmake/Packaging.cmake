@@ -19,9 +19,11 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # The manual pages, made at build time: brunsvoll-batch's and
 # brunsvoll-board's from their own --help and --version (so a page says what
 # the program says), with the closing sections in packaging/*.h2m;
-# brunsvoll's, which has no options, from packaging/brunsvoll.1.scd. Pages
+# brunsvoll's, a tour of the windows, from packaging/brunsvoll.1.scd. Pages
 # and the changelog are compressed as Debian's tools do (gzip -9n: the
-# highest level, and no name or time stamp inside).
+# highest level, and no name or time stamp inside). A further program's page
+# is one more brunsvoll_help2man line and its packaging/PROGRAM.h2m; the
+# package's tests render every page installed.
 find_program(BRUNSVOLL_HELP2MAN help2man REQUIRED)
 find_program(BRUNSVOLL_SCDOC scdoc REQUIRED)
 find_program(BRUNSVOLL_GZIP gzip REQUIRED)
@@ -38,6 +40,7 @@ function(brunsvoll_help2man program summary)
     DEPENDS ${program} ${include}
     COMMENT "Manual page of ${program} from its --help"
     VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY BRUNSVOLL_MANUAL_PAGES ${_man}/${program}.1.gz)
 endfunction()
 brunsvoll_help2man(brunsvoll-batch "run the Brunsvoll workbench headless from a script")
 brunsvoll_help2man(brunsvoll-board "virtual target board on a pseudo-terminal")
@@ -51,6 +54,8 @@ add_custom_command(
   DEPENDS ${_man}/brunsvoll.1.scd
   COMMENT "Manual page of brunsvoll"
   VERBATIM)
+set_property(GLOBAL APPEND PROPERTY BRUNSVOLL_MANUAL_PAGES ${_man}/brunsvoll.1.gz)
+get_property(_pages GLOBAL PROPERTY BRUNSVOLL_MANUAL_PAGES)
 
 # The package's changelog. Its newest entry names the version that the
 # package gets: the project's version and the Debian revision after the dash.
@@ -70,11 +75,8 @@ add_custom_command(
   DEPENDS ${_changelog}
   VERBATIM)
 
-add_custom_target(brunsvoll_package_docs ALL
-  DEPENDS ${_man}/brunsvoll.1.gz ${_man}/brunsvoll-batch.1.gz ${_man}/brunsvoll-board.1.gz
-          ${_man}/changelog.Debian.gz)
-install(FILES ${_man}/brunsvoll.1.gz ${_man}/brunsvoll-batch.1.gz ${_man}/brunsvoll-board.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(brunsvoll_package_docs ALL DEPENDS ${_pages} ${_man}/changelog.Debian.gz)
+install(FILES ${_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright ${_man}/changelog.Debian.gz DESTINATION ${BRUNSVOLL_DOC_DIR})
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME brunsvoll)

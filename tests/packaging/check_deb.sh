@@ -8,6 +8,11 @@
 #   check_deb.sh lintian DEB_DIR           lintian reports no error and no warning
 #   check_deb.sh manpages DEB_DIR          each manual page of a program with
 #                                          --help carries that help's text
+#   check_deb.sh manlayout DEB_DIR         each manual page, rendered, has its
+#                                          sections and an entry for each item
+#                                          of its program's --help
+#   check_deb.sh mantour DEB_DIR           brunsvoll(1) names every button and
+#                                          menu item of the windows
 set -euo pipefail
 export LC_ALL=C
 
@@ -98,10 +103,94 @@ manpages() {
   return $fail
 }
 
+# The lines of one section (heading NAME) of a rendered page. Headings are
+# the unindented lines in capitals.
+section() {  # section TEXT NAME
+  awk -v want="$2" '/^[A-Z][A-Z ]*[A-Z]$/ { current = $0; next } current == want' <<<"$1"
+}
+
+# Every installed manual page, rendered as a reader sees it (MANWIDTH=100),
+# without a warning of groff; with the sections NAME, SYNOPSIS, DESCRIPTION,
+# SEE ALSO, and OPTIONS when its program's --help lists options. The usage
+# lines of --help stand in the SYNOPSIS, and every entry of a --help list (an
+# option, a command, an exit status) is an entry of its own on the page: a
+# line of its own that starts with it, options under OPTIONS.
+manlayout() {
+  local root=$1/root fail=0 page program page_text warnings help heading usage entry options
+  local pages=("$root"/usr/share/man/man1/*.1.gz)
+  [ -f "${pages[0]}" ] || { echo "no manual pages in the package"; return 1; }
+  for page in "${pages[@]}"; do
+    program=$(basename "$page" .1.gz)
+    page_text=$(MANWIDTH=100 man -l "$page" 2>/dev/null)
+    warnings=$(MANWIDTH=100 man --warnings -l "$page" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then printf '%s.1: groff warns:\n%s\n' "$program" "$warnings"; fail=1; fi
+    help=$("$root/usr/bin/$program" --help) || { echo "$program --help failed"; fail=1; continue; }
+    options=$(printf '%s\n' "$help" | grep -E '^  -' || true)
+    for heading in NAME SYNOPSIS DESCRIPTION "SEE ALSO" ${options:+OPTIONS}; do
+      if ! grep -qx "$heading" <<<"$page_text"; then
+        echo "$program.1 has no section $heading"
+        fail=1
+      fi
+    done
+    if [[ $(section "$page_text" NAME | collapse) != "$program - "* ]]; then
+      echo "$program.1: its NAME is not \"$program - SUMMARY\""
+      fail=1
+    fi
+    # The usage paragraph, line by line (continued lines included).
+    while IFS= read -r usage; do
+      usage=$(echo "$usage" | sed -E 's/^ *(Usage|or): *//' | collapse)
+      if [[ $(section "$page_text" SYNOPSIS | collapse) != *"$usage"* ]]; then
+        echo "$program.1: the usage \"$usage\" is not in its SYNOPSIS"
+        fail=1
+      fi
+    done < <(printf '%s\n' "$help" | awk '/^Usage:/ { on = 1 } on && /^$/ { exit } on')
+    # The entries of the lists: lines of --help indented by two, outside the
+    # usage paragraph; the entry is what stands before two blanks or the
+    # line's end, and starts a line of the page (indented as man indents).
+    while IFS= read -r entry; do
+      local where=$page_text what="an entry of its own"
+      if [[ $entry == -* ]]; then
+        where=$(section "$page_text" OPTIONS)
+        what+=" under OPTIONS"
+      fi
+      if ! awk -v tag="       $entry" 'index($0, tag) == 1 && substr($0, length(tag) + 1, 1) ~ /^( |)$/ {
+                 found = 1 } END { exit !found }' <<<"$where"; then
+        echo "$program.1: \"$entry\" of --help is not $what"
+        fail=1
+      fi
+    done < <(printf '%s\n' "$help" | awk '/^Usage:/ { skip = 1 } skip && /^$/ { skip = 0 }
+                                           !skip && /^  [^ ]/ { sub(/^  /, ""); sub(/  .*/, ""); print }')
+  done
+  return $fail
+}
+
+# brunsvoll(1) keeps step with the program: it names the caption of every
+# button, menu and menu item of the windows in quotes, as brunsvoll-batch's
+# `controls` lists them.
+mantour() {
+  local root=$1/root fail=0 page captions caption
+  page=$(MANWIDTH=4000 man -l "$root/usr/share/man/man1/brunsvoll.1.gz" | collapse)
+  captions=$(printf 'controls\n' | QT_QPA_PLATFORM=offscreen "$root/usr/bin/brunsvoll-batch" 2>&1 |
+             sed -n -E 's/^control: [^ ]+ (button|menuitem|menu) (.+)$/\2/p' | sort -u)
+  [ -n "$captions" ] || { echo "brunsvoll-batch listed no controls"; return 1; }
+  while IFS= read -r caption; do
+    if [[ $page != *"\"$caption\""* ]]; then
+      echo "brunsvoll.1 does not name \"$caption\""
+      fail=1
+    fi
+  done <<<"$captions"
+  return $fail
+}
+
 case "${1:-}" in
   build) build "$2" "$3" ;;
   depends) depends "$2" ;;
   lintian) run_lintian "$2" ;;
   manpages) manpages "$2" ;;
-  *) echo "usage: check_deb.sh build BUILD_DIR DEB_DIR | depends|lintian|manpages DEB_DIR" >&2; exit 2 ;;
+  manlayout) manlayout "$2" ;;
+  mantour) mantour "$2" ;;
+  *)
+    echo "usage: check_deb.sh build BUILD_DIR DEB_DIR | depends|lintian|manpages|manlayout|mantour DEB_DIR" >&2
+    exit 2
+    ;;
 esac

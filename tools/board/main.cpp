@@ -118,15 +118,18 @@ Diagnostics& Diag() {
 void Say(const std::string& text) { Diag().Say(text); }
 
 const char kUsage[] =
-    "Usage: brunsvoll-board [--link NAME | --no-link] [--fast] [--echo] [--baud N]\n"
-    "                       [--flip-bit BIN:PART:BIT] [--help | --version]\n"
+    "Usage: brunsvoll-board [OPTION]...\n"
+    "  or:  brunsvoll-board --help | --version\n"
     "\n"
     "A virtual target board on a pseudo-terminal, for the Brunsvoll workbench.\n"
     "It prints the name of its port and answers what the workbench sends:\n"
     "a frame of 128 words (33 hex, address, word count, words, all big-endian)\n"
     "is transformed by the board's fixed-point FFT and answered with 128 bins\n"
-    "of two 32-bit words. See docs/board-protocol.md.\n"
+    "of two 32-bit words. The protocol is described in board-protocol.md, among\n"
+    "the package's documents (/usr/share/doc/brunsvoll) and in docs/ of the\n"
+    "source tree.\n"
     "\n"
+    "Options:\n"
     "  --link NAME  make the symbolic link NAME to the port (default: COM7 in the\n"
     "               current folder). An existing link of that name is replaced;\n"
     "               any other existing file is never touched. The link is removed\n"
