@@ -212,7 +212,7 @@ TEST(Batch, AnUnknownControlPointsToControls) {
 TEST(Batch, StandardErrorCarriesNoQtNoise) {
   TempDir dir;
   const auto run = [&dir](const std::vector<std::string>& env) {
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "XDG_RUNTIME_DIR", "-u",
+    std::vector<std::string> argv{"/usr/bin/env",      "-u",       "XDG_RUNTIME_DIR",          "-u",
                                   "QT_STYLE_OVERRIDE", "LC_ALL=C", "QT_QPA_PLATFORM=offscreen"};
     argv.insert(argv.end(), env.begin(), env.end());
     argv.push_back(BRUNSVOLL_BATCH);

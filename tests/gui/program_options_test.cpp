@@ -12,10 +12,10 @@ namespace {
 
 // The workbench with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset, then
 // the given variables set, and killed after `seconds`.
-ProcessResult RunWorkbench(const std::vector<std::string>& set, const std::vector<std::string>& args,
-                           int seconds = 20) {
-  std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                "-u", "QT_QPA_PLATFORM"};
+ProcessResult RunWorkbench(const std::vector<std::string>& set,
+                           const std::vector<std::string>& args, int seconds = 20) {
+  std::vector<std::string> argv{"/usr/bin/env",    "-u", "DISPLAY",        "-u",
+                                "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
   argv.insert(argv.end(), set.begin(), set.end());
   argv.push_back(BRUNSVOLL_WORKBENCH);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -40,8 +40,12 @@ TEST(ProgramOptions, HelpVersionAndAMissingDisplayNeedNoDisplay) {
   } cases[] = {
       {"--help", {}, {"--help"}, 0, "Usage: brunsvoll [OPTION]... [QT-OPTION]...\n", ""},
       {"--version", {}, {"--version"}, 0, std::string("brunsvoll ") + BRUNSVOLL_VERSION + "\n", ""},
-      {"--help after a Qt option", {}, {"-style", "Fusion", "--help"}, 0,
-       "Usage: brunsvoll [OPTION]... [QT-OPTION]...\n", ""},
+      {"--help after a Qt option",
+       {},
+       {"-style", "Fusion", "--help"},
+       0,
+       "Usage: brunsvoll [OPTION]... [QT-OPTION]...\n",
+       ""},
       {"no display", {}, {}, 2, "", kNoDisplay},
       {"an empty DISPLAY", {"DISPLAY="}, {}, 2, "", kNoDisplay},
       {"Qt's X platform chosen, no display", {"QT_QPA_PLATFORM=xcb"}, {}, 2, "", kNoDisplay},
@@ -73,9 +77,9 @@ TEST(ProgramOptions, HelpListsEachOptionOnItsOwnLine) {
 // A platform chosen on the command line or in the environment needs no X
 // display: the program starts (and is stopped after two seconds).
 TEST(ProgramOptions, AChosenPlatformStartsWithoutADisplay) {
-  for (const auto& [set, args] :
-       {std::pair<std::vector<std::string>, std::vector<std::string>>{{}, {"-platform", "offscreen"}},
-        {{"QT_QPA_PLATFORM=offscreen"}, {}}}) {
+  for (const auto& [set, args] : {std::pair<std::vector<std::string>, std::vector<std::string>>{
+                                      {}, {"-platform", "offscreen"}},
+                                  {{"QT_QPA_PLATFORM=offscreen"}, {}}}) {
     const ProcessResult r = RunWorkbench(set, args, 2);
     EXPECT_EQ(r.status, -1) << "it ended by itself: " << r.err;
   }
@@ -85,11 +89,10 @@ TEST(ProgramOptions, AChosenPlatformStartsWithoutADisplay) {
 TEST(ProgramOptions, AnUnwritableStandardOutputFails) {
   TempDir dir;
   for (const char* option : {"--help", "--version"}) {
-    const auto r = RunProcess(
-        {"/bin/sh", "-c",
-         std::string("unset DISPLAY QT_QPA_PLATFORM; exec '") + BRUNSVOLL_WORKBENCH + "' " +
-             option + " >/dev/full"},
-        "", dir.path(), {}, 20);
+    const auto r = RunProcess({"/bin/sh", "-c",
+                               std::string("unset DISPLAY QT_QPA_PLATFORM; exec '") +
+                                   BRUNSVOLL_WORKBENCH + "' " + option + " >/dev/full"},
+                              "", dir.path(), {}, 20);
     EXPECT_EQ(r.status, 1) << option;
   }
 }

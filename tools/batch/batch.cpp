@@ -355,7 +355,8 @@ QObject* Driver::Find(const std::string& name) const {
 QObject* Driver::FindOrFail(const std::string& name) const {
   QObject* control = Find(name);
   if (!control)
-    throw ScriptError("unknown control: " + name, "the command controls lists every control's name");
+    throw ScriptError("unknown control: " + name,
+                      "the command controls lists every control's name");
   return control;
 }
 
