@@ -76,8 +76,11 @@ std::string MissingDisplay(const std::vector<char*>& qt_args) {
     if (arg == "-platform" || arg == "--platform") return "";
   }
   const std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
-  const bool needs_x = platform.empty() || platform.rfind("xcb", 0) == 0;
-  if (needs_x && qEnvironmentVariableIsEmpty("DISPLAY")) return "DISPLAY is not set";
+  // In a Wayland session Qt may take Wayland without an X display: let Qt
+  // try, and the DisplayGuard tell its failure.
+  const bool x_only = platform.rfind("xcb", 0) == 0 ||
+                      (platform.empty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+  if (x_only && qEnvironmentVariableIsEmpty("DISPLAY")) return "DISPLAY is not set";
   return "";
 }
 

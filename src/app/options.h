@@ -46,8 +46,9 @@ std::string ProgramHelp();
 std::string ProgramVersion();
 
 // Why the windows cannot be shown, or "" when they can as far as can be told
-// before Qt starts: Qt's default platform (xcb) needs DISPLAY, unless a
-// platform is chosen by -platform or QT_QPA_PLATFORM.
+// before Qt starts: Qt's X platform (xcb, the default without a Wayland
+// session) needs DISPLAY, unless another platform is chosen by -platform or
+// QT_QPA_PLATFORM.
 std::string MissingDisplay(const std::vector<char*>& qt_args);
 
 // Until the returned guard ends: Qt's diagnostics of a display it cannot

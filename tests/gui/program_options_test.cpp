@@ -10,12 +10,14 @@
 namespace brunsvoll::testing {
 namespace {
 
-// The workbench with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset, then
-// the given variables set, and killed after `seconds`.
+// The workbench with DISPLAY, WAYLAND_DISPLAY, XDG_SESSION_TYPE and
+// QT_QPA_PLATFORM unset, then the given variables set, and killed after
+// `seconds`.
 ProcessResult RunWorkbench(const std::vector<std::string>& set,
                            const std::vector<std::string>& args, int seconds = 20) {
-  std::vector<std::string> argv{"/usr/bin/env",    "-u", "DISPLAY",        "-u",
-                                "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+  std::vector<std::string> argv{"/usr/bin/env",    "-u", "DISPLAY",          "-u",
+                                "WAYLAND_DISPLAY", "-u", "XDG_SESSION_TYPE", "-u",
+                                "QT_QPA_PLATFORM"};
   argv.insert(argv.end(), set.begin(), set.end());
   argv.push_back(BRUNSVOLL_WORKBENCH);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -56,6 +58,13 @@ TEST(ProgramOptions, HelpVersionAndAMissingDisplayNeedNoDisplay) {
        "",
        "brunsvoll: no display to show the window on (cannot connect to display " + kDeadDisplay +
            "); brunsvoll-batch runs scripts without one\n"},
+      {"a Wayland socket that is not there, no X display",
+       {"WAYLAND_DISPLAY=no-such-wayland-socket"},
+       {},
+       2,
+       "",
+       "brunsvoll: no display to show the window on (Qt found no usable platform); "
+       "brunsvoll-batch runs scripts without one\n"},
   };
   for (const auto& c : cases) {
     const ProcessResult r = RunWorkbench(c.set, c.args);
