@@ -110,8 +110,9 @@ void HoldingHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     for (const HeldMessage& m : *held)
       if (m.text.startsWith(QStringLiteral("could not connect to display")))
         display = m.text.mid(28).trimmed();
-    ReportNoDisplay(display.isEmpty() ? "Qt found no usable platform"
-                                      : "cannot connect to display " + display.toStdString());
+    ReportNoDisplay(display.isEmpty()
+                        ? std::string("Qt found no usable platform")
+                        : std::string("cannot connect to display ").append(display.toStdString()));
     _exit(kNoDisplayStatus);
   }
   const std::string_view category = context.category ? context.category : "";

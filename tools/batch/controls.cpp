@@ -56,7 +56,7 @@ void ListUnder(Driver& d, QObject* object, const QString& prefix) {
     if (described && d.Find(listed) == object) {
       std::string line = listed + " " + described->kind;
       if (described->caption && !described->caption->isEmpty())
-        line += " " + described->caption->toStdString();
+        line.append(" ").append(described->caption->toStdString());
       ErrorLine("control: ", line);
     }
   }
