@@ -110,7 +110,8 @@ section() {  # section TEXT NAME
 }
 
 # Every installed manual page, rendered as a reader sees it (MANWIDTH=100),
-# without a warning of groff; with the sections NAME, SYNOPSIS, DESCRIPTION,
+# without a warning of groff and without a path of the source tree; with the
+# sections NAME, SYNOPSIS, DESCRIPTION,
 # SEE ALSO, and OPTIONS when its program's --help lists options. The usage
 # lines of --help stand in the SYNOPSIS, and every entry of a --help list (an
 # option, a command, an exit status) is an entry of its own on the page: a
@@ -132,6 +133,12 @@ manlayout() {
         fail=1
       fi
     done
+    # A reader has the installed files, not the source tree.
+    if grep -qE '(^|[ ("])(docs|packaging|src|tools|tests)/' <<<"$page_text"; then
+      echo "$program.1 points at a path of the source tree:"
+      grep -E '(^|[ ("])(docs|packaging|src|tools|tests)/' <<<"$page_text"
+      fail=1
+    fi
     if [[ $(section "$page_text" NAME | collapse) != "$program - "* ]]; then
       echo "$program.1: its NAME is not \"$program - SUMMARY\""
       fail=1
