@@ -14,4 +14,10 @@ namespace brunsvoll {
 // for each such sequence skips.
 std::size_t Utf8CharacterAt(std::string_view s, std::size_t i, std::size_t& invalid);
 
+// True for a byte that continues a character (10xxxxxx): a column there lies
+// inside a character, not at its start.
+constexpr bool IsUtf8Continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 }  // namespace brunsvoll

@@ -1,6 +1,7 @@
 #include "log/lines.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -16,6 +17,7 @@ constexpr std::size_t kMaxChunkBytes = 4 * Lines::kChunkBytes;
 
 }  // namespace
 
+// malloc/realloc, not new[]: a chunk's bytes grow in place, without a copy.
 struct Lines::Chunk {
   Chunk() = default;
   Chunk(const Chunk&) = delete;
@@ -84,6 +86,7 @@ Lines& Lines::operator=(Lines&& other) noexcept {
 }
 
 std::pair<std::size_t, std::size_t> Lines::Locate(std::size_t i) const {
+  assert(i < count_ && "a line of the sequence");
   if (i >= first_.back()) return {chunks_.size() - 1, i - first_.back()};
   const auto it = std::upper_bound(first_.begin(), first_.end(), i);
   const auto c = static_cast<std::size_t>(it - first_.begin()) - 1;
@@ -91,6 +94,7 @@ std::pair<std::size_t, std::size_t> Lines::Locate(std::size_t i) const {
 }
 
 std::string_view Lines::At(std::size_t i) const {
+  assert(i < count_ && "a line of the sequence");
   const auto [c, j] = Locate(i);
   return chunks_[c]->Line(j);
 }
@@ -127,6 +131,7 @@ void Lines::PushBack(std::string_view line) {
 }
 
 void Lines::PopBack() {
+  assert(count_ > 0 && "a line to remove");
   Chunk& last = *chunks_.back();
   const std::size_t n = last.size - last.starts.back();
   last.size -= n;
@@ -140,6 +145,7 @@ void Lines::PopBack() {
 }
 
 void Lines::Set(std::size_t i, std::string_view text) {
+  assert(i < count_ && "a line of the sequence");
   auto [c, j] = Locate(i);
   Chunk* k = chunks_[c].get();
   if (k->Holds(text.data())) {

@@ -31,12 +31,13 @@ class Lines {
   bool Empty() const { return count_ == 0; }
   // The bytes of all lines together.
   std::size_t Bytes() const { return bytes_; }
-  // Line `i`; valid until the next change of this sequence.
+  // Line `i` (below Count(), as for every index here); valid until the next
+  // change of this sequence.
   std::string_view At(std::size_t i) const;
   std::string_view Back() const { return At(count_ - 1); }
 
   void PushBack(std::string_view line);
-  void PopBack();
+  void PopBack();  // of a sequence that is not empty
   // Line `i` becomes `text` (which may be part of this sequence).
   void Set(std::size_t i, std::string_view text);
   // Removes lines [i, Count()) and returns them.

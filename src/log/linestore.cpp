@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/utf8_sequence.h"
 #include "log/utf8.h"
 
 namespace brunsvoll {
@@ -19,10 +20,8 @@ bool IsPlainLine(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-Lines SplitIntoBlocks(std::string_view text) {
-  if (!IsValidUtf8(text)) return SplitIntoBlocks(ValidUtf8(text));
+// SplitIntoBlocks for text that is valid UTF-8.
+Lines SplitValidText(std::string_view text) {
   Lines blocks;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -44,6 +43,14 @@ Lines SplitIntoBlocks(std::string_view text) {
   }
   blocks.PushBack(text.substr(start));
   return blocks;
+}
+
+}  // namespace
+
+Lines SplitIntoBlocks(std::string_view text) {
+  if (const std::optional<std::string> repaired = RepairedUtf8(text))
+    return SplitValidText(*repaired);
+  return SplitValidText(text);
 }
 
 LineStore::LineStore() { blocks_.PushBack({}); }
@@ -83,8 +90,7 @@ TextPos LineStore::Clamp(TextPos pos) const {
   pos.line = std::min(pos.line, blocks_.Count() - 1);
   const std::string_view block = blocks_.At(pos.line);
   pos.column = std::min(pos.column, block.size());
-  while (pos.column > 0 && pos.column < block.size() &&
-         (static_cast<std::uint8_t>(block[pos.column]) & 0xC0) == 0x80)
+  while (pos.column > 0 && pos.column < block.size() && IsUtf8Continuation(block[pos.column]))
     --pos.column;
   return pos;
 }
@@ -150,27 +156,20 @@ TextPos LineStore::Replace(TextPos from, TextPos to, std::string_view text, bool
   return end;
 }
 
-std::optional<TextPos> LineStore::Undo() {
-  if (undo_.empty()) return std::nullopt;
-  Step step = std::move(undo_.back());
-  undo_.pop_back();
-  Lines removed;
-  step.end = Swap(step.from, step.end, std::move(step.other), removed);
-  step.other = std::move(removed);
-  step.typing = false;
-  redo_.push_back(std::move(step));
-  return redo_.back().end;
-}
+std::optional<TextPos> LineStore::Undo() { return Reapply(undo_, redo_); }
 
-std::optional<TextPos> LineStore::Redo() {
-  if (redo_.empty()) return std::nullopt;
-  Step step = std::move(redo_.back());
-  redo_.pop_back();
+std::optional<TextPos> LineStore::Redo() { return Reapply(redo_, undo_); }
+
+std::optional<TextPos> LineStore::Reapply(std::vector<Step>& from, std::vector<Step>& to) {
+  if (from.empty()) return std::nullopt;
+  Step step = std::move(from.back());
+  from.pop_back();
   Lines removed;
   step.end = Swap(step.from, step.end, std::move(step.other), removed);
   step.other = std::move(removed);
-  undo_.push_back(std::move(step));
-  return undo_.back().end;
+  step.typing = false;  // a step taken back and forth joins no typing
+  to.push_back(std::move(step));
+  return to.back().end;
 }
 
 void LineStore::ForEachPart(TextPos from, TextPos to,

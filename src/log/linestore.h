@@ -94,6 +94,9 @@ class LineStore {
   // Replaces [from, to) by `text`; returns the end of the new text and moves
   // the replaced text into `removed`.
   TextPos Swap(TextPos from, TextPos to, Lines&& text, Lines& removed);
+  // Undo or redo: the last step of `from` swapped back and kept on `to`;
+  // returns the end of the text put back.
+  std::optional<TextPos> Reapply(std::vector<Step>& from, std::vector<Step>& to);
 
   Lines blocks_;
   std::vector<Step> undo_;

@@ -1,6 +1,7 @@
 #include "log/utf8.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "core/utf8_sequence.h"
 
@@ -15,43 +16,40 @@ bool IsAscii(std::string_view s) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
+bool IsValidUtf8(std::string_view text) { return !RepairedUtf8(text); }
+
+std::optional<std::string> RepairedUtf8(std::string_view text) {
+  std::optional<std::string> out;  // made at the first invalid byte
   std::size_t bad = 0;
   for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
-      ++i;
+    const std::size_t n =
+        static_cast<std::uint8_t>(text[i]) < 0x80 ? 1 : Utf8CharacterAt(text, i, bad);
+    if (n > 0) {
+      if (out) out->append(text.substr(i, n));
+      i += n;
       continue;
     }
-    const std::size_t n = Utf8CharacterAt(text, i, bad);
-    if (n == 0) return false;
-    i += n;
+    if (!out) {
+      out.emplace();
+      out->reserve(text.size() + 8);
+      out->append(text.substr(0, i));
+    }
+    out->append("\xEF\xBF\xBD");
+    i += bad;
   }
-  return true;
+  return out;
 }
 
 std::string ValidUtf8(std::string_view text) {
-  if (IsValidUtf8(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 8);
-  std::size_t bad = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = Utf8CharacterAt(text, i, bad);
-    if (n > 0) {
-      out.append(text.substr(i, n));
-      i += n;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += bad;
-    }
-  }
-  return out;
+  std::optional<std::string> repaired = RepairedUtf8(text);
+  return repaired ? std::move(*repaired) : std::string(text);
 }
 
 std::size_t Utf16Length(std::string_view text) {
   std::size_t length = 0;
   for (const char c : text) {
     const auto b = static_cast<std::uint8_t>(c);
-    if ((b & 0xC0) != 0x80) length += b >= 0xF0 ? 2 : 1;
+    if (!IsUtf8Continuation(c)) length += b >= 0xF0 ? 2 : 1;
   }
   return length;
 }
@@ -66,16 +64,14 @@ std::size_t ByteColumn(std::string_view text, std::size_t column) {
     if (units + width > column) break;
     units += width;
     ++i;
-    while (i < text.size() && (static_cast<std::uint8_t>(text[i]) & 0xC0) == 0x80) ++i;
+    while (i < text.size() && IsUtf8Continuation(text[i])) ++i;
   }
   return i;
 }
 
 std::size_t Utf16Column(std::string_view text, std::size_t column) {
   if (column > text.size()) column = text.size();
-  while (column > 0 && column < text.size() &&
-         (static_cast<std::uint8_t>(text[column]) & 0xC0) == 0x80)
-    --column;
+  while (column > 0 && column < text.size() && IsUtf8Continuation(text[column])) --column;
   return Utf16Length(text.substr(0, column));
 }
 
@@ -83,7 +79,7 @@ std::size_t PreviousCharacter(std::string_view text, std::size_t column) {
   if (column > text.size()) column = text.size();
   if (column == 0) return 0;
   --column;
-  while (column > 0 && (static_cast<std::uint8_t>(text[column]) & 0xC0) == 0x80) --column;
+  while (column > 0 && IsUtf8Continuation(text[column])) --column;
   return column;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ bool IsValidUtf8(std::string_view text);
 
 // `text` with every maximal invalid sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
+// The same in one pass, or nothing when `text` is valid as it is.
+std::optional<std::string> RepairedUtf8(std::string_view text);
 
 // The UTF-16 length of valid UTF-8 text.
 std::size_t Utf16Length(std::string_view text);

@@ -166,5 +166,24 @@ TEST(Lines, SplitOffAtTheEndsAndClear) {
   EXPECT_EQ(lines.Bytes(), 0u);
 }
 
+// A line index beyond the sequence, or taking from an empty one, is a
+// caller's fault; the store stops there in a build with assertions on
+// instead of reading or writing past its chunks.
+TEST(LinesDeathTest, AnIndexBeyondTheSequenceStopsAnAssertingBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are off in this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<std::string> model;
+  Lines lines = Numbered(3000, model);
+  Lines empty;
+  const std::string line = "x";
+  EXPECT_DEATH(lines.At(lines.Count()), "a line of the sequence");
+  EXPECT_DEATH(lines.Set(lines.Count(), line), "a line of the sequence");
+  EXPECT_DEATH(empty.At(0), "a line of the sequence");
+  EXPECT_DEATH(empty.PopBack(), "a line to remove");
+#endif
+}
+
 }  // namespace
 }  // namespace brunsvoll
