@@ -23,18 +23,16 @@
 #include <QBasicTimer>
 #include <QPoint>
 #include <QString>
-#include <QTextCharFormat>
-#include <QTextOption>
 #include <cstddef>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "log/linestore.h"
+#include "ui/row_layouts.h"
 
-class QTextLayout;
+class QMenu;
 
 namespace brunsvoll {
 
@@ -81,7 +79,11 @@ class LogView : public QAbstractScrollArea {
   bool hasSelection() const { return cursor_ != anchor_; }
   QString selectedText() const;
   // The block shown in the top row.
-  std::size_t firstVisibleBlock();
+  std::size_t firstVisibleBlock() const;
+
+  // The context menu's edits, as a plain text box offers them; the caller
+  // owns the menu.
+  QMenu* createStandardContextMenu();
 
  protected:
   bool event(QEvent* e) override;
@@ -104,50 +106,27 @@ class LogView : public QAbstractScrollArea {
   void scrollContentsBy(int, int) override {}
 
  private:
-  // A row on screen: a wrapped line of a block.
-  struct Row {
-    std::size_t block = 0;
-    int line = 0;
-    friend auto operator<=>(const Row&, const Row&) = default;
-  };
+  using Row = RowLayouts::Row;
 
-  QTextLayout* Layout(std::size_t block);
-  void Forget(std::size_t from_block);  // layouts of blocks from here on
-  void ForgetAll();
-  void TrimLayouts();
-  qreal RowHeight(Row row);
-  bool NextRow(Row& row);
-  bool PreviousRow(Row& row);
-  Row LastRow();
-  Row RowOf(TextPos pos);
-  // The highest top row that still shows `row` whole at the bottom.
-  Row TopShowingAtBottom(Row row);
-  void ClampTop();
-  void ResolveTop();  // scrolls the cursor into view when asked to
+  // Empties the view's state after the whole text was replaced.
+  void Reset();
+  // The top row as it is to be shown: the cursor scrolled into view when
+  // asked for.
+  Row ResolvedTop() const;
+  void ResolveTop();  // keeps that top row
   void ScrollRows(long rows);
-  int PageRows() const;
+  TextPos HitTest(QPoint point);  // under the top row to be shown
 
-  TextPos HitTest(QPoint point);
-  int Utf16(TextPos pos) const;
-  TextPos FromUtf16(std::size_t block, int column) const;
-  bool RowTop(Row row, qreal& y);  // the row's top on screen, when shown
-
-  bool HandleMove(QKeyEvent* e);
-  bool HandleEdit(QKeyEvent* e);
+  bool HandleKey(QKeyEvent* e);
   void MoveTo(TextPos pos, bool keep_anchor);
   void MoveVertically(long rows, bool keep_anchor);
-  TextPos NextCharacter(TextPos pos);
-  TextPos PreviousCharacter(TextPos pos);
-  TextPos NextWord(TextPos pos);
-  TextPos PreviousWord(TextPos pos);
-  TextPos RowStart(TextPos pos);
-  TextPos RowEnd(TextPos pos);
-  void SelectWordAt(TextPos pos);
+  void Select(TextSpan span);  // and scrolls its end into view
 
   // Replaces the selection (or inserts at the cursor) by `text`.
   void ReplaceSelection(std::string_view text, bool typing);
   void DeleteRange(TextPos from, TextPos to);
   void AfterChange(std::size_t first_block, bool blocks_shifted);
+  void AfterStep(std::optional<TextPos> end);  // of undo and redo
   void CopyTo(int mode) const;
   void ShowCursor();
 
@@ -160,10 +139,7 @@ class LogView : public QAbstractScrollArea {
 
   bool read_only_ = false;
   LineWrapMode wrap_mode_ = WidgetWidth;
-  int laid_out_width_ = -1;
-  QTextOption text_option_;
-  QTextCharFormat selection_format_;
-  std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> layouts_;
+  RowLayouts rows_{store_, *this};
 
   QBasicTimer blink_;
   bool cursor_shown_ = false;

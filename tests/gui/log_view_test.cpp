@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -292,37 +293,40 @@ TEST_F(Memo, TheContextMenuOffersTheEditsThatApply) {
   memo()->setCursorPosition({0, 2}, true);
   QGuiApplication::clipboard()->clear();
   using Items = std::vector<std::pair<std::string, bool>>;
-  // The menu's items with their enabled state; `copy` gets its Copy item.
-  auto open_menu = [&](QAction** copy) {
-    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10),
-                        memo()->viewport()->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(memo()->viewport(), &e);
+  // The menu's items with their enabled state, as the box offers them.
+  auto items_of = [](const QMenu& menu) {
     Items items;
-    QMenu* menu = memo()->findChild<QMenu*>();
-    if (!menu) return items;
-    for (QAction* a : menu->actions()) {
+    for (QAction* a : menu.actions()) {
       if (a->isSeparator()) continue;
-      const std::string text =
-          a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).toStdString();
-      items.emplace_back(text, a->isEnabled());
-      if (text == "Copy") *copy = a;
+      items.emplace_back(
+          a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).toStdString(),
+          a->isEnabled());
     }
     return items;
   };
-  QAction* copy = nullptr;
-  EXPECT_EQ(open_menu(&copy), (Items{{"Undo", true},
-                                     {"Redo", false},
-                                     {"Cut", true},
-                                     {"Copy", true},
-                                     {"Paste", false},
-                                     {"Delete", true},
-                                     {"Select All", true}}));
-  ASSERT_NE(copy, nullptr);
+  std::unique_ptr<QMenu> menu(memo()->createStandardContextMenu());
+  EXPECT_EQ(items_of(*menu), (Items{{"Undo", true},
+                                    {"Redo", false},
+                                    {"Cut", true},
+                                    {"Copy", true},
+                                    {"Paste", false},
+                                    {"Delete", true},
+                                    {"Select All", true}}));
+  QAction* copy = menu->actions().at(4);
+  ASSERT_EQ(copy->text().section(QLatin1Char('\t'), 0, 0).toStdString(), "&Copy");
   copy->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "ab");
-  memo()->findChild<QMenu*>()->close();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed menu goes
-  EXPECT_EQ(open_menu(&copy).at(4), (std::pair<std::string, bool>{"Paste", true}));
+  menu.reset(memo()->createStandardContextMenu());
+  EXPECT_EQ(items_of(*menu).at(4), (std::pair<std::string, bool>{"Paste", true}));
+  menu.reset();
+  // The right button opens that menu where it was pressed.
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10),
+                      memo()->viewport()->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(memo()->viewport(), &e);
+  QMenu* shown = memo()->findChild<QMenu*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(items_of(*shown).size(), 7u);
+  shown->close();
 }
 
 TEST_F(Memo, LongLinesWrapIntoRowsThatTheCursorWalks) {
