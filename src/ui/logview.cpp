@@ -150,6 +150,15 @@ void LogView::setCursorPosition(TextPos pos, bool keep_anchor) {
 }
 
 void LogView::MoveVertically(long rows, bool keep_anchor) {
+  if (rows_.RowOf(cursor_) == (rows < 0 ? Row{} : rows_.LastRow())) {
+    // From the first row up, or the last down, a text box selects on to the
+    // start or the end of its text, and does nothing when not selecting.
+    if (keep_anchor) {
+      preferred_x_ = -1;
+      MoveTo(rows < 0 ? TextPos{} : store_.End(), true);
+    }
+    return;
+  }
   const qreal x = preferred_x_ >= 0 ? preferred_x_ : rows_.XOf(cursor_);
   MoveTo(rows_.RowsAway(cursor_, rows, x), keep_anchor);
   preferred_x_ = x;
@@ -165,6 +174,7 @@ void LogView::Select(TextSpan span) {
 void LogView::selectAll() {
   anchor_ = {0, 0};
   cursor_ = store_.End();
+  preferred_x_ = -1;  // a move up or down starts from the end's column
   viewport()->update();
 }
 
@@ -201,7 +211,7 @@ void LogView::DeleteRange(TextPos from, TextPos to) {
 }
 
 bool LogView::HandleKey(QKeyEvent* e) {
-  if (const std::optional<KeyMove> move = MoveOfKey(*e, rows_, cursor_)) {
+  if (const std::optional<KeyMove> move = MoveOfKey(*e, rows_, cursor_, anchor_)) {
     if (move->scroll != 0) ScrollRows(move->scroll);
     if (move->to) {
       preferred_x_ = -1;  // only vertical moves keep the column aimed for

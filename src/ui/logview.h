@@ -76,6 +76,8 @@ class LogView : public QAbstractScrollArea {
   // Moves the cursor (keeping the selection's other end when asked) and
   // scrolls it into view.
   void setCursorPosition(TextPos pos, bool keep_anchor = false);
+  // The selection's other end: the cursor's place when nothing is selected.
+  TextPos anchorPosition() const { return anchor_; }
   bool hasSelection() const { return cursor_ != anchor_; }
   QString selectedText() const;
   // The block shown in the top row.

@@ -119,10 +119,16 @@ bool IsPlainEditingKey(int key) {
 
 }  // namespace
 
-std::optional<KeyMove> MoveOfKey(const QKeyEvent& key, const RowLayouts& rows, TextPos cursor) {
+std::optional<KeyMove> MoveOfKey(const QKeyEvent& key, const RowLayouts& rows, TextPos cursor,
+                                 TextPos anchor) {
   for (const MoveKey& m : kMoveKeys) {
     const bool select = key.matches(m.select);
     if (!select && !key.matches(m.move)) continue;
+    // Without Shift a character move ends a selection at that side of it.
+    if (!select && cursor != anchor && m.move == K::MoveToNextChar)
+      return To(std::max(cursor, anchor));
+    if (!select && cursor != anchor && m.move == K::MoveToPreviousChar)
+      return To(std::min(cursor, anchor));
     KeyMove move = m.act(rows, cursor);
     move.select = select;
     return move;

@@ -20,8 +20,10 @@ struct KeyMove {
   std::optional<TextPos> to;  // the cursor goes here, the column aimed at forgotten
   long rows = 0;              // or the cursor goes this many rows, keeping that column
 };
-// The move of a cursor key at `cursor`, or nothing for another key.
-std::optional<KeyMove> MoveOfKey(const QKeyEvent& key, const RowLayouts& rows, TextPos cursor);
+// The move of a cursor key at `cursor` (`anchor` the selection's other end),
+// or nothing for another key.
+std::optional<KeyMove> MoveOfKey(const QKeyEvent& key, const RowLayouts& rows, TextPos cursor,
+                                 TextPos anchor);
 
 // A deletion: the text between two positions.
 struct KeyDeletion {

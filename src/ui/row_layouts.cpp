@@ -4,8 +4,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
-#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "log/utf8.h"
@@ -275,22 +276,12 @@ qreal RowLayouts::XOf(TextPos pos) const {
 }
 
 TextSpan RowLayouts::WordAt(TextPos pos) const {
-  const QString text = Utf8ToText(store_.Block(pos.line));
-  const int at = Utf16(pos);
-  QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-  words.setPosition(at);
-  int start = at, end = at;
-  const auto reasons = words.boundaryReasons();
-  if (words.isAtBoundary() && (reasons & QTextBoundaryFinder::EndOfItem) &&
-      !(reasons & QTextBoundaryFinder::StartOfItem)) {
-    start = words.toPreviousBoundary();  // just after a word: that word
-  } else {
-    if (!words.isAtBoundary()) start = words.toPreviousBoundary();
-    words.setPosition(at);
-    end = words.toNextBoundary();
-  }
-  return {FromUtf16(pos.line, std::max(0, start)),
-          FromUtf16(pos.line, end < 0 ? static_cast<int>(text.size()) : end)};
+  // The word as a plain text box's cursor selects it, by the same rule.
+  QTextDocument line(Utf8ToText(store_.Block(pos.line)));
+  QTextCursor word(&line);
+  word.setPosition(Utf16(pos));
+  word.select(QTextCursor::WordUnderCursor);
+  return {FromUtf16(pos.line, word.selectionStart()), FromUtf16(pos.line, word.selectionEnd())};
 }
 
 TextSpan RowLayouts::WholeLine(std::size_t line) const {

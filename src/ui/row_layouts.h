@@ -103,8 +103,8 @@ class RowLayouts {
   // The position `rows` rows away at `x` across the row.
   TextPos RowsAway(TextPos pos, long rows, qreal x) const;
   qreal XOf(TextPos pos) const;
-  // The word at `pos` (the one just before it when `pos` ends a word), or an
-  // empty span at `pos`.
+  // The word at `pos` as a double click selects it (the one just before it
+  // when `pos` ends a word), or an empty span at `pos`.
   TextSpan WordAt(TextPos pos) const;
   // Line `line` with its line break, when it has one.
   TextSpan WholeLine(std::size_t line) const;
