@@ -150,15 +150,6 @@ void LogView::setCursorPosition(TextPos pos, bool keep_anchor) {
 }
 
 void LogView::MoveVertically(long rows, bool keep_anchor) {
-  if (rows_.RowOf(cursor_) == (rows < 0 ? Row{} : rows_.LastRow())) {
-    // From the first row up, or the last down, a text box selects on to the
-    // start or the end of its text, and does nothing when not selecting.
-    if (keep_anchor) {
-      preferred_x_ = -1;
-      MoveTo(rows < 0 ? TextPos{} : store_.End(), true);
-    }
-    return;
-  }
   const qreal x = preferred_x_ >= 0 ? preferred_x_ : rows_.XOf(cursor_);
   MoveTo(rows_.RowsAway(cursor_, rows, x), keep_anchor);
   preferred_x_ = x;

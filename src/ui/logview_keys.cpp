@@ -131,6 +131,14 @@ std::optional<KeyMove> MoveOfKey(const QKeyEvent& key, const RowLayouts& rows, T
       return To(std::min(cursor, anchor));
     KeyMove move = m.act(rows, cursor);
     move.select = select;
+    if (move.rows != 0 &&
+        rows.RowOf(cursor) == (move.rows < 0 ? RowLayouts::Row{} : rows.LastRow())) {
+      // From the first row up, or the last down, a text box's arrow keys
+      // select on to the start or the end of its text; else nothing moves,
+      // not even the selection's end.
+      if (select && move.scroll == 0) move.to = move.rows < 0 ? TextPos{} : rows.store().End();
+      move.rows = 0;
+    }
     return move;
   }
   // Ctrl+Up and Ctrl+Down scroll one row; the cursor stays.

@@ -305,7 +305,7 @@ const Key kKeys[] = {
     {Qt::Key_Delete, {}},
     {Qt::Key_Backspace, kCtrl},
     {Qt::Key_Delete, kCtrl},
-    {Qt::Key_Return, {}},
+    {Qt::Key_Return, {}}, {Qt::Key_PageUp, {}}, {Qt::Key_PageDown, {}}, {Qt::Key_PageDown, kShift},
     {Qt::Key_A, kCtrl},
     {Qt::Key_C, kCtrl},
     {Qt::Key_X, kCtrl},
