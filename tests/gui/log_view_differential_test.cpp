@@ -95,9 +95,6 @@ struct Step {
 
 class Boxes {
  public:
-  // More undo steps than a run of steps makes.
-  static constexpr int kMostSteps = 1000;
-
   Boxes() {
     for (QAbstractScrollArea* box :
          {static_cast<QAbstractScrollArea*>(&log_), static_cast<QAbstractScrollArea*>(&box_)}) {
@@ -180,7 +177,9 @@ class Boxes {
     };
     switch (step.kind) {
       case Step::kKey:
-        for (int i = 0; i == 0 || (step.all && CanStill(box, step.key) && i < kMostSteps); ++i) {
+        // With `all`, the key again while there is something to take.
+        for (int presses = 0; presses == 0 || (step.all && CanStill(box, step) && presses < 1000);
+             ++presses) {
           QKeyEvent press(QEvent::KeyPress, step.key, step.modifiers, step.text);
           QApplication::sendEvent(target, &press);
           QKeyEvent release(QEvent::KeyRelease, step.key, step.modifiers, step.text);
@@ -213,12 +212,14 @@ class Boxes {
     }
   }
 
-  // Whether `box` has an edit left to undo (Ctrl+Z) or redo.
-  static bool CanStill(QAbstractScrollArea& box, int key) {
+  // Whether `box` has a step left to undo (Ctrl+Z) or redo (Ctrl+Shift+Z,
+  // Ctrl+Y).
+  static bool CanStill(QAbstractScrollArea& box, const Step& step) {
+    const bool undo = step.key == Qt::Key_Z && !(step.modifiers & Qt::ShiftModifier);
     if (auto* log = dynamic_cast<LogView*>(&box))
-      return key == Qt::Key_Z ? log->store().CanUndo() : log->store().CanRedo();
+      return undo ? log->store().CanUndo() : log->store().CanRedo();
     const QTextDocument* text = static_cast<QPlainTextEdit&>(box).document();
-    return key == Qt::Key_Z ? text->isUndoAvailable() : text->isRedoAvailable();
+    return undo ? text->isUndoAvailable() : text->isRedoAvailable();
   }
 
   Place LogPlace(TextPos pos) const {
@@ -281,41 +282,25 @@ constexpr auto kCtrl = Qt::ControlModifier;
 const Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 
 const Key kKeys[] = {
-    {Qt::Key_Left, {}},
-    {Qt::Key_Right, {}},
-    {Qt::Key_Up, {}},
-    {Qt::Key_Down, {}},
-    {Qt::Key_Left, kShift},
-    {Qt::Key_Right, kShift},
-    {Qt::Key_Up, kShift},
-    {Qt::Key_Down, kShift},
-    {Qt::Key_Left, kCtrl},
-    {Qt::Key_Right, kCtrl},
-    {Qt::Key_Left, kCtrlShift},
-    {Qt::Key_Right, kCtrlShift},
-    {Qt::Key_Home, {}},
-    {Qt::Key_End, {}},
-    {Qt::Key_Home, kShift},
-    {Qt::Key_End, kShift},
-    {Qt::Key_Home, kCtrl},
-    {Qt::Key_End, kCtrl},
-    {Qt::Key_Home, kCtrlShift},
-    {Qt::Key_End, kCtrlShift},
-    {Qt::Key_Backspace, {}},
-    {Qt::Key_Delete, {}},
-    {Qt::Key_Backspace, kCtrl},
-    {Qt::Key_Delete, kCtrl},
-    {Qt::Key_Return, {}}, {Qt::Key_PageUp, {}}, {Qt::Key_PageDown, {}}, {Qt::Key_PageDown, kShift},
-    {Qt::Key_A, kCtrl},
-    {Qt::Key_C, kCtrl},
-    {Qt::Key_X, kCtrl},
-    {Qt::Key_V, kCtrl},
-    {Qt::Key_Tab, {}, "\t"},
-    {Qt::Key_A, {}, "a"},
-    {Qt::Key_B, {}, "b"},
-    {Qt::Key_Space, {}, " "},
-    {Qt::Key_Comma, {}, ","},
-    {Qt::Key_unknown, {}, "\xC3\xA9"},
+    {Qt::Key_Left, {}},         {Qt::Key_Right, {}},
+    {Qt::Key_Up, {}},           {Qt::Key_Down, {}},
+    {Qt::Key_Left, kShift},     {Qt::Key_Right, kShift},
+    {Qt::Key_Up, kShift},       {Qt::Key_Down, kShift},
+    {Qt::Key_Left, kCtrl},      {Qt::Key_Right, kCtrl},
+    {Qt::Key_Left, kCtrlShift}, {Qt::Key_Right, kCtrlShift},
+    {Qt::Key_Home, {}},         {Qt::Key_End, {}},
+    {Qt::Key_Home, kShift},     {Qt::Key_End, kShift},
+    {Qt::Key_Home, kCtrl},      {Qt::Key_End, kCtrl},
+    {Qt::Key_Home, kCtrlShift}, {Qt::Key_End, kCtrlShift},
+    {Qt::Key_Backspace, {}},    {Qt::Key_Delete, {}},
+    {Qt::Key_Backspace, kCtrl}, {Qt::Key_Delete, kCtrl},
+    {Qt::Key_Return, {}},       {Qt::Key_PageUp, {}},
+    {Qt::Key_PageDown, {}},     {Qt::Key_PageDown, kShift},
+    {Qt::Key_A, kCtrl},         {Qt::Key_C, kCtrl},
+    {Qt::Key_X, kCtrl},         {Qt::Key_V, kCtrl},
+    {Qt::Key_Tab, {}, "\t"},    {Qt::Key_A, {}, "a"},
+    {Qt::Key_B, {}, "b"},       {Qt::Key_Space, {}, " "},
+    {Qt::Key_Comma, {}, ","},   {Qt::Key_unknown, {}, "\xC3\xA9"},
 };
 
 // Steps at random. A box takes a click near its last double click for a
@@ -382,7 +367,7 @@ class Steps {
 
 TEST(LogViewAgainstPlainTextBox, TheSameKeysAndClicksGiveTheSameTextCursorAndSelection) {
   const unsigned long seed = Setting("BRUNSVOLL_LOG_DIFF_SEED", 1);
-  const unsigned long steps = Setting("BRUNSVOLL_LOG_DIFF_STEPS", 3000);
+  const unsigned long steps = Setting("BRUNSVOLL_LOG_DIFF_STEPS", 10000);
   constexpr unsigned long kStepsPerText = 150;
   for (unsigned long run = 0; run * kStepsPerText < steps; ++run) {
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed + run));
