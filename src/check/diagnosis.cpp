@@ -1,0 +1,99 @@
+#include "check/diagnosis.h"
+
+#include "check/fault_catalogue.h"
+#include "check/fixed_fft.h"
+#include "core/board_frame.h"
+
+namespace brunsvoll {
+namespace {
+
+namespace bf = board_frame;
+
+int DifferingParts(const FaultVariant& v, const AnswerWords& got) {
+  int n = 0;
+  for (std::size_t i = 0; i < kAnswerParts; ++i) n += ((v.words[i] ^ got[i]) & v.known[i]) != 0;
+  return n;
+}
+
+std::string PartsText(int n) {
+  return std::to_string(n) + (n == 1 ? " part differs" : " parts differ");
+}
+
+}  // namespace
+
+std::optional<FrameWords> FrameWordsOf(std::span<const std::uint8_t> sent) {
+  if (sent.size() != bf::kFftFrameBytes || sent[0] != bf::kStart ||
+      bf::ReadWord(sent, bf::kCountAt) != bf::kFftWords)
+    return std::nullopt;
+  FrameWords words{};
+  for (std::size_t n = 0; n < kFftSize; ++n)
+    words[n] = bf::ReadWord(sent, bf::kHeaderBytes + bf::kWordBytes * n);
+  return words;
+}
+
+std::optional<AnswerWords> AnswerWordsOf(std::span<const std::uint8_t> received) {
+  if (received.size() < bf::kAnswerBytes) return std::nullopt;
+  AnswerWords words{};
+  for (std::size_t i = 0; i < kAnswerParts; ++i)
+    words[i] = bf::ReadWord(received, bf::kWordBytes * i);
+  return words;
+}
+
+Diagnosis Diagnose(const FrameWords& sent, const AnswerWords& got) {
+  Diagnosis d;
+  const AnswerWords reference = AnswerWordsFor(FixedFft(sent));
+  for (std::size_t i = 0; i < kAnswerParts; ++i) {
+    if (got[i] == reference[i]) continue;
+    if (d.differing_parts++ == 0)
+      d.first_difference = PartDifference{{static_cast<int>(i / 2), (i % 2) != 0},
+                                          bf::FieldValue(got[i]),
+                                          bf::FieldValue(reference[i]),
+                                          got[i],
+                                          reference[i]};
+  }
+  d.bit_exact = d.differing_parts == 0;
+  if (d.bit_exact) return d;
+  const FaultContext context{sent, reference, got};
+  for (const FaultRow& row : FaultCatalogue()) {
+    const std::optional<FaultVariant> variant = row.make(context);
+    if (!variant) continue;
+    FaultMatch m{row.name, variant->description.empty() ? row.description : variant->description,
+                 DifferingParts(*variant, got)};
+    if (m.differing_parts == 0) {
+      d.matches.push_back(std::move(m));
+    } else if (!d.closest || m.differing_parts < d.closest->differing_parts) {
+      d.closest = std::move(m);
+    }
+  }
+  if (!d.matches.empty()) d.closest.reset();
+  return d;
+}
+
+std::string BitExactText(const Diagnosis& d) {
+  if (d.bit_exact) return "yes";
+  const PartDifference& f = *d.first_difference;
+  return "no: " + std::to_string(d.differing_parts) + " of 256 parts differ, the first at bin " +
+         std::to_string(f.part.bin) + (f.part.imaginary ? " im" : " re") + " (board " +
+         std::to_string(f.board) + ", reference " + std::to_string(f.reference) + ")";
+}
+
+std::string FaultText(const Diagnosis& d) {
+  if (d.bit_exact) return "none";
+  if (d.matches.empty()) {
+    if (!d.closest) return "no fault of the catalogue reproduces the answer";
+    return "no fault of the catalogue reproduces the answer; closest: " + d.closest->description +
+           " (" + PartsText(d.closest->differing_parts) + ")";
+  }
+  std::string text = "the answer is the reference with: ";
+  for (std::size_t i = 0; i < d.matches.size(); ++i)
+    text += (i ? ", or " : "") + d.matches[i].description;
+  return text;
+}
+
+std::string FaultNames(const Diagnosis& d) {
+  std::string names;
+  for (const FaultMatch& m : d.matches) names += (names.empty() ? "" : ", ") + m.name;
+  return names;
+}
+
+}  // namespace brunsvoll
