@@ -85,21 +85,19 @@ std::string PartName(std::size_t part) {
          ((part % 2) != 0 ? "'s imaginary word" : "'s real word");
 }
 
-// One bit of one word: the answer must differ from the reference in exactly
-// one word, by one bit.
+// One bit of one word: the first word that differs, when it differs by one
+// bit (an answer that differs in more words comes as close as that bit).
 std::optional<FaultVariant> FlipBit(const FaultContext& c) {
-  std::optional<std::size_t> at;
   for (std::size_t i = 0; i < kAnswerParts; ++i) {
-    if (c.got[i] == c.reference[i]) continue;
-    if (at) return std::nullopt;
-    at = i;
+    const std::uint32_t bit = c.got[i] ^ c.reference[i];
+    if (bit == 0) continue;
+    if (!std::has_single_bit(bit)) return std::nullopt;
+    FaultVariant v = Known(c.reference);
+    v.words[i] ^= bit;
+    v.description = "bit " + std::to_string(std::countr_zero(bit)) + " of " + PartName(i);
+    return v;
   }
-  if (!at || !std::has_single_bit(c.got[*at] ^ c.reference[*at])) return std::nullopt;
-  FaultVariant v = Known(c.reference);
-  const std::uint32_t bit = c.got[*at] ^ c.reference[*at];
-  v.words[*at] ^= bit;
-  v.description = "bit " + std::to_string(std::countr_zero(bit)) + " of " + PartName(*at);
-  return v;
+  return std::nullopt;
 }
 
 // One bit held at one value in every word: the first word that differs gives
