@@ -38,10 +38,13 @@ void TForm1::Checktheboardsanswer1Click(QObject*) {
   const BoardCheck check = CheckBoardAnswer(
       std::span(workspace::sent_copy.data(), static_cast<std::size_t>(workspace::sent_len)),
       std::span(workspace::answer_buf.data(), static_cast<std::size_t>(workspace::answer_len)),
-      workspace::check_tolerance);
+      workspace::check_tolerance_fixed ? std::optional(workspace::check_tolerance) : std::nullopt);
   for (const std::string& line : CheckListing(check)) log_->Append(line);
   SetStatus(CheckStatusText(check));
-  if (auto* observer = app_.observer()) observer->Verdict(check.pass, CheckVerdictText(check));
+  if (auto* observer = app_.observer()) {
+    observer->Verdict(check.pass, CheckVerdictText(check));
+    if (check.checked) observer->Diagnosis(BitExactText(check.diagnosis), CheckFaultLine(check));
+  }
 }
 
 void TForm1::Checktolerance1Click(QObject*) {
@@ -55,5 +58,6 @@ void TForm1::Checktolerance1Click(QObject*) {
     return;
   }
   workspace::check_tolerance = tolerance;
+  workspace::check_tolerance_fixed = true;
   SetStatus(ToleranceSetText(tolerance));
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "check/fixed_fft.h"
+
 namespace brunsvoll {
 namespace {
 
@@ -71,10 +73,91 @@ AnswerReading ReadBoardAnswer(std::span<const std::uint8_t> received) {
   return r;
 }
 
+namespace {
+
+// The inputs as integers, for the exact transform.
+struct IntInputs {
+  std::array<std::int32_t, kN> re{};
+  std::array<std::int32_t, kN> im{};
+};
+IntInputs Integers(const Complex128& x) {
+  IntInputs in;
+  for (std::size_t n = 0; n < kN; ++n) {
+    in.re[n] = static_cast<std::int32_t>(x.re[n]);
+    in.im[n] = static_cast<std::int32_t>(x.im[n]);
+  }
+  return in;
+}
+
+// value - exact, held exactly and evaluated.
+ExactReal ErrorOf(std::int32_t value, const ExactReal& exact) {
+  ExactReal e;
+  for (std::size_t j = 0; j < e.q.size(); ++j) e.q[j] = -exact.q[j];
+  e.q[0] += value;
+  e.value = Evaluate(e.q);
+  return e;
+}
+
+// Whether |e| is larger than |best|: an exact tie is not (the first part on
+// a tie is kept).
+bool Larger(const ExactReal& e, const ExactReal& best) {
+  if (SameMagnitude(e.q, best.q)) return false;
+  return std::fabs(e.value) > std::fabs(best.value);
+}
+
+// The largest |value - exact| of any part.
+long double LargestError(const FixedBins& bins, const ExactSpectrum& X) {
+  long double largest = 0;
+  for (std::size_t k = 0; k < kN; ++k) {
+    largest = std::max(largest, std::fabs(ErrorOf(bins.re[k], X.re[k]).value));
+    largest = std::max(largest, std::fabs(ErrorOf(bins.im[k], X.im[k]).value));
+  }
+  return largest;
+}
+
+// The errors of every part, the largest (the first on a tie), the sums.
+void Compare(BoardCheck& c, const ExactSpectrum& X) {
+  const BoardAnswer& a = c.answer;
+  ExactReal largest;  // zero
+  long double squares = 0;
+  for (std::size_t k = 0; k < kN; ++k) {
+    c.exact.re[k] = X.re[k].value;
+    c.exact.im[k] = X.im[k].value;
+    const ExactReal er = ErrorOf(a.re[k], X.re[k]), ei = ErrorOf(a.im[k], X.im[k]);
+    c.error.re[k] = er.value;
+    c.error.im[k] = ei.value;
+    for (const ExactReal* e : {&er, &ei}) {
+      if (!Larger(*e, largest)) continue;
+      largest = *e;
+      c.max_bin = static_cast<int>(k);
+      c.max_imaginary = e == &ei;
+    }
+    squares += er.value * er.value + ei.value * ei.value;
+    if (!InFieldRange(c.exact.re[k]) || !InFieldRange(c.exact.im[k]))
+      c.out_of_range.push_back(static_cast<int>(k));
+    if (a.stray_re[k]) c.strays.push_back({static_cast<int>(k), false});
+    if (a.stray_im[k]) c.strays.push_back({static_cast<int>(k), true});
+  }
+  c.max_error = std::fabs(largest.value);
+  c.noise = squares;
+  c.rms = std::sqrt(squares / (2 * kN));
+}
+
+// The bound of the default rule.
+std::int32_t DefaultTolerance(long double reference_error) {
+  const long double raised = std::ceil(reference_error);
+  return raised > kDefaultCheckTolerance ? static_cast<std::int32_t>(raised)
+                                         : kDefaultCheckTolerance;
+}
+
+}  // namespace
+
 BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
-                            std::span<const std::uint8_t> received, std::int32_t tolerance) {
+                            std::span<const std::uint8_t> received,
+                            std::optional<std::int32_t> fixed_tolerance) {
   BoardCheck c;
-  c.tolerance = tolerance;
+  c.tolerance = fixed_tolerance.value_or(kDefaultCheckTolerance);
+  c.tolerance_fixed = fixed_tolerance.has_value();
   c.received = received.size();
   const SentFrame frame = ReadSentFrame(sent);
   if (!frame.inputs) {
@@ -88,28 +171,18 @@ BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
   }
   c.checked = true;
   c.answer = *reading.answer;
-  const BoardAnswer& a = c.answer;
-  c.exact = ExactDft128(*frame.inputs);
-  long double squares = 0;
-  for (std::size_t k = 0; k < kN; ++k) {
-    c.error.re[k] = static_cast<long double>(a.re[k]) - c.exact.re[k];
-    c.error.im[k] = static_cast<long double>(a.im[k]) - c.exact.im[k];
-    const long double er = std::fabs(c.error.re[k]), ei = std::fabs(c.error.im[k]);
-    if (er > c.max_error || ei > c.max_error) {
-      c.max_error = std::max(er, ei);
-      c.max_bin = static_cast<int>(k);
-      c.max_imaginary = ei > er;
-    }
-    squares += c.error.re[k] * c.error.re[k] + c.error.im[k] * c.error.im[k];
-    c.signal += c.exact.re[k] * c.exact.re[k] + c.exact.im[k] * c.exact.im[k];
-    if (!InFieldRange(c.exact.re[k]) || !InFieldRange(c.exact.im[k]))
-      c.out_of_range.push_back(static_cast<int>(k));
-    if (a.stray_re[k]) c.strays.push_back({static_cast<int>(k), false});
-    if (a.stray_im[k]) c.strays.push_back({static_cast<int>(k), true});
-  }
-  c.noise = squares;
-  c.rms = std::sqrt(squares / (2 * kN));
-  c.over_tolerance = c.max_error > static_cast<long double>(tolerance);
+  const IntInputs in = Integers(*frame.inputs);
+  const ExactSpectrum X = ExactDft128(in.re, in.im);
+  Compare(c, X);
+  // Parseval, exactly: the spectrum holds 128 times the inputs' energy.
+  for (std::size_t n = 0; n < kN; ++n)
+    c.signal += 128.0L * (static_cast<long double>(in.re[n]) * in.re[n] +
+                          static_cast<long double>(in.im[n]) * in.im[n]);
+  const FrameWords words = *FrameWordsOf(sent);
+  c.reference_error = LargestError(FixedFft(words), X);
+  if (!fixed_tolerance) c.tolerance = DefaultTolerance(c.reference_error);
+  c.diagnosis = Diagnose(words, *AnswerWordsOf(received));
+  c.over_tolerance = c.max_error > static_cast<long double>(c.tolerance);
   c.pass = !c.over_tolerance && c.out_of_range.empty();
   if (!c.pass) c.failed_bin = c.over_tolerance ? c.max_bin : c.out_of_range.front();
   return c;

@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "check/diagnosis.h"
 #include "check/exact_dft.h"
 #include "core/board_frame.h"
 #include "core/sizes.h"
@@ -26,6 +27,12 @@ namespace brunsvoll {
 
 inline constexpr std::size_t kAnswerBytes = board_frame::kAnswerBytes;
 inline constexpr std::size_t kFrameBytes = board_frame::kFftFrameBytes;
+// The default judgement: a tolerance of 64 units, raised on a frame where the
+// reference fixed-point FFT itself (the transform the board is meant to run)
+// is further than that from the exact transform, to its largest error there
+// rounded up to a whole unit; so an answer that is the reference bit for bit
+// never fails on a frame whose exact transform is in range. A tolerance set
+// by "Check tolerance..." is a fixed bound instead.
 inline constexpr std::int32_t kDefaultCheckTolerance = 64;
 
 // Why nothing could be compared, with the numbers its text names.
@@ -83,27 +90,32 @@ struct BoardCheck {
   bool checked = false;  // false: `fault` says why nothing was compared
   CheckFault fault;
   bool pass = false;
-  std::int32_t tolerance = 0;
-  BoardAnswer answer;             // the board's bins as read
-  Complex128 exact;               // the exact transform of the frame sent
-  Complex128 error;               // board - exact, per part
-  long double max_error = 0;      // the largest |error| of any part
-  int max_bin = 0;                // where it is (the first such bin)
-  bool max_imaginary = false;     // in the imaginary part
-  bool over_tolerance = false;    // max_error > tolerance
-  long double rms = 0;            // root mean square of the 256 part errors
-  long double signal = 0;         // sum of |X|^2
-  long double noise = 0;          // sum of |error|^2
-  std::vector<int> out_of_range;  // bins with an exact part outside the 18-bit field
-  std::vector<StrayWord> strays;  // words with stray high bits, in bin order
-  int failed_bin = -1;            // the bin a failed check names, -1 when it passes
-  std::size_t received = 0;       // bytes received since the frame
+  std::int32_t tolerance = 0;       // the bound judged by
+  bool tolerance_fixed = false;     // set, not the default rule
+  long double reference_error = 0;  // the reference FFT's largest |error| on this frame
+  BoardAnswer answer;               // the board's bins as read
+  Complex128 exact;                 // the exact transform of the frame sent
+  Complex128 error;                 // board - exact, per part
+  long double max_error = 0;        // the largest |error| of any part
+  int max_bin = 0;                  // where it is (the first such bin)
+  bool max_imaginary = false;       // in the imaginary part
+  bool over_tolerance = false;      // max_error > tolerance
+  long double rms = 0;              // root mean square of the 256 part errors
+  long double signal = 0;           // sum of |X|^2
+  long double noise = 0;            // sum of |error|^2
+  std::vector<int> out_of_range;    // bins with an exact part outside the 18-bit field
+  std::vector<StrayWord> strays;    // words with stray high bits, in bin order
+  int failed_bin = -1;              // the bin a failed check names, -1 when it passes
+  std::size_t received = 0;         // bytes received since the frame
+  Diagnosis diagnosis;              // against the reference fixed-point FFT
 };
 
 // Compares the answer in `received` with the exact transform of the frame in
-// `sent`. A frame or an answer that cannot be read gives `checked` false and
-// its fault.
+// `sent`, judged by `fixed_tolerance`, or by the default rule above when
+// there is none, and diagnoses it against the reference fixed-point FFT. A
+// frame or an answer that cannot be read gives `checked` false and its fault.
 BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
-                            std::span<const std::uint8_t> received, std::int32_t tolerance);
+                            std::span<const std::uint8_t> received,
+                            std::optional<std::int32_t> fixed_tolerance);
 
 }  // namespace brunsvoll

@@ -107,6 +107,8 @@ std::vector<std::string> CheckListing(const BoardCheck& c) {
                   " bytes; the first 1024 checked");
   out.push_back("tolerance " + IntToStr(c.tolerance) + ": " +
                 (c.pass ? "PASS" : "FAIL at bin " + IntToStr(c.failed_bin)));
+  out.push_back(CheckExactText(c));
+  if (!c.diagnosis.bit_exact) out.push_back(FaultText(c.diagnosis));
   return out;
 }
 
@@ -124,15 +126,27 @@ std::string CheckSummaryText(const BoardCheck& c) {
   return s;
 }
 
+std::string CheckExactText(const BoardCheck& check) {
+  return "bit-exact with the fixed-point reference: " + BitExactText(check.diagnosis);
+}
+
 std::string CheckStatusText(const BoardCheck& check) {
   if (!check.checked) return "Board answer not checked: " + CheckFaultText(check.fault);
-  return std::string("Board answer ") + (check.pass ? "PASS: " : "FAIL: ") +
-         CheckSummaryText(check);
+  std::string s = std::string("Board answer ") + (check.pass ? "PASS: " : "FAIL: ") +
+                  CheckSummaryText(check) + "; " + CheckExactText(check);
+  if (!check.diagnosis.bit_exact) s += "; " + FaultText(check.diagnosis);
+  return s;
 }
 
 std::string CheckVerdictText(const BoardCheck& check) {
   if (!check.checked) return "FAIL " + CheckFaultText(check.fault);
   return std::string(check.pass ? "PASS " : "FAIL ") + CheckSummaryText(check);
+}
+
+std::string CheckFaultLine(const BoardCheck& check) {
+  const Diagnosis& d = check.diagnosis;
+  if (d.bit_exact) return "none";
+  return (d.matches.empty() ? std::string("unknown") : FaultNames(d)) + ": " + FaultText(d);
 }
 
 std::string ToleranceSetText(std::int32_t tolerance) {

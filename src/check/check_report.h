@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/board_check.h"
+#include "check/diagnosis.h"
 
 namespace brunsvoll {
 
@@ -15,19 +16,31 @@ namespace brunsvoll {
 std::string CheckFaultText(const CheckFault& fault);
 
 // The listing and its summary, for the log: a title, a column head, one line
-// a bin, the figures and the verdict. Nothing when nothing was compared.
+// a bin, the figures and the verdict, then whether the answer is the
+// reference fixed-point FFT bit for bit and, when it is not, which fault of
+// the catalogue it is. Nothing when nothing was compared.
 std::vector<std::string> CheckListing(const BoardCheck& check);
 
 // The one-line summary after PASS/FAIL: "max error 64.00 at bin 9
 // (tolerance 64), RMS 4.72, SQNR 43.9 dB", ...
 std::string CheckSummaryText(const BoardCheck& check);
 
-// The status line: "Board answer PASS: max error ...", "Board answer FAIL:
-// ...", or "Board answer not checked: <problem>".
+// "bit-exact with the fixed-point reference: yes" (or "no: ...").
+std::string CheckExactText(const BoardCheck& check);
+
+// The status line: "Board answer PASS: max error ...; bit-exact with the
+// fixed-point reference: yes", "Board answer FAIL: ...; bit-exact ...: no:
+// ...; the answer is the reference with: ...", or "Board answer not checked:
+// <problem>".
 std::string CheckStatusText(const BoardCheck& check);
 // The verdict: "PASS <summary>", "FAIL <summary>", or "FAIL <problem>" when
 // there was nothing to compare.
 std::string CheckVerdictText(const BoardCheck& check);
+// The diagnosis for a batch line: "none" for a bit-exact answer, else the
+// names of the matching faults and the fault text ("flip-bit: the answer is
+// the reference with: bit 12 of bin 37's imaginary word"), or "unknown: no
+// fault of the catalogue reproduces the answer; closest: ...".
+std::string CheckFaultLine(const BoardCheck& check);
 // The status line after the tolerance has been set.
 std::string ToleranceSetText(std::int32_t tolerance);
 

@@ -15,6 +15,13 @@ int DifferingParts(const FaultVariant& v, const AnswerWords& got) {
   return n;
 }
 
+std::string Hex8(std::uint32_t word) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s(8, '0');
+  for (int i = 7; i >= 0; --i, word >>= 4) s[static_cast<std::size_t>(i)] = kDigits[word & 15];
+  return s;
+}
+
 std::string PartsText(int n) {
   return std::to_string(n) + (n == 1 ? " part differs" : " parts differ");
 }
@@ -72,9 +79,14 @@ Diagnosis Diagnose(const FrameWords& sent, const AnswerWords& got) {
 std::string BitExactText(const Diagnosis& d) {
   if (d.bit_exact) return "yes";
   const PartDifference& f = *d.first_difference;
+  // Words that read the same value differ in bits 31..18: show the words.
+  const bool same_value = f.board == f.reference;
+  const auto shown = [same_value](std::int32_t value, std::uint32_t word) {
+    return same_value ? "word " + Hex8(word) : std::to_string(value);
+  };
   return "no: " + std::to_string(d.differing_parts) + " of 256 parts differ, the first at bin " +
          std::to_string(f.part.bin) + (f.part.imaginary ? " im" : " re") + " (board " +
-         std::to_string(f.board) + ", reference " + std::to_string(f.reference) + ")";
+         shown(f.board, f.board_word) + ", reference " + shown(f.reference, f.reference_word) + ")";
 }
 
 std::string FaultText(const Diagnosis& d) {

@@ -15,6 +15,10 @@ class Observer {
   // The verdict of a check of the board's answer: passed or not, and its
   // one-line text ("PASS max error ...", "FAIL ...").
   virtual void Verdict(bool /*pass*/, std::string_view /*text*/) {}
+  // After the verdict of a check that compared: whether the answer is the
+  // reference fixed-point FFT bit for bit ("yes", "no: ..."), and which fault
+  // reproduces it ("none", "NAMES: the answer is the reference with: ...").
+  virtual void Diagnosis(std::string_view /*exact*/, std::string_view /*fault*/) {}
 };
 
 }  // namespace brunsvoll

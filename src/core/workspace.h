@@ -85,11 +85,15 @@ inline OneBasedArray<std::int32_t, kFftSize> ifft_in_i;
 //   check_tolerance          the largest |error| that passes, in units of
 //                            2^-9; 64 at start; written by "Check tolerance";
 //                            read by the check.
+//   check_tolerance_fixed    whether "Check tolerance" set it: until then the
+//                            check judges by its default rule (64, raised to
+//                            the reference FFT's own error on the frame).
 inline std::array<std::uint8_t, kTxBufSize> sent_copy{};
 inline std::int32_t sent_len = 0;
 inline std::array<std::uint8_t, kAnswerBufSize> answer_buf{};
 inline std::int32_t answer_len = 0;
 inline std::int32_t check_tolerance = 64;
+inline bool check_tolerance_fixed = false;
 
 }  // namespace workspace
 }  // namespace brunsvoll

@@ -165,15 +165,16 @@ TEST_P(CheckRoundTrip, FourSignalsPassAndTheUnnormalizedMixFailsOutOfRange) {
   // its bin, beyond 18 bits, and that bin is marked.
   const std::vector<Component> mix = RandomMix(seed);
   const std::vector<std::string> listing = LastListing(r.out);
-  ASSERT_EQ(listing.size(), 2u + 128 + 6) << r.out;
+  // The summary's six lines, then "bit-exact ...: yes".
+  ASSERT_EQ(listing.size(), 2u + 128 + 6 + 1) << r.out;
   const std::string& strongest = listing[2 + static_cast<std::size_t>(mix[0].bin)];
   EXPECT_NE(strongest.find("  out of range"), std::string::npos) << strongest;
   int marked = 0;
   for (const std::string& line : listing) marked += line.ends_with("  out of range");
   EXPECT_GE(marked, 1);
-  EXPECT_EQ(listing[listing.size() - 3].rfind("bins out of range: " + std::to_string(marked), 0),
+  EXPECT_EQ(listing[listing.size() - 4].rfind("bins out of range: " + std::to_string(marked), 0),
             0u)
-      << listing[listing.size() - 3];
+      << listing[listing.size() - 4];
   EXPECT_NE(verdicts.back().find(std::to_string(marked) + (marked == 1 ? " bin" : " bins") +
                                  " out of range"),
             std::string::npos)
@@ -204,9 +205,10 @@ TEST(CheckBatch, ACorruptedWordFailsNamingItsBin) {
   EXPECT_NEAR(std::stod(verdicts[0].substr(fail.size())), 4096, 64) << verdicts[0];
   EXPECT_NE(verdicts[0].find(" at bin 37 over the tolerance 64"), std::string::npos) << verdicts[0];
   const std::vector<std::string> listing = LastListing(r.out);
-  ASSERT_EQ(listing.size(), 2u + 128 + 6);
-  EXPECT_EQ(listing.back(), "tolerance 64: FAIL at bin 37");
-  EXPECT_TRUE(listing[listing.size() - 6].ends_with(" at bin 37, imaginary part"));
+  // The summary's six lines, then the two of the diagnosis.
+  ASSERT_EQ(listing.size(), 2u + 128 + 6 + 2);
+  EXPECT_EQ(listing[listing.size() - 3], "tolerance 64: FAIL at bin 37");
+  EXPECT_TRUE(listing[listing.size() - 8].ends_with(" at bin 37, imaginary part"));
   EXPECT_NE(ReadFile(dir / "err").find("flipped bit 12 of bin 37's imaginary word"),
             std::string::npos);
 }

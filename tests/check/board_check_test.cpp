@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/check_report.h"
+#include "check/fixed_fft.h"
 #include "core/numtext.h"
 #include "fft/twiddles.h"
 
@@ -265,11 +266,12 @@ TEST(BoardCheck, ErrorsSummaryAndVerdictOfAnImpulse) {
   EXPECT_EQ(pass.error.re[7], 40);
   EXPECT_EQ(pass.error.im[9], -64);
   // RMS sqrt((40^2 + 64^2) / 256) = 4.717; SQNR 10 log10(128 (1000^2 + 300^2) / 5696) = 43.89.
-  EXPECT_EQ(CheckStatusText(pass),
+  EXPECT_EQ(CheckStatusText(pass).substr(0, 82),
             "Board answer PASS: max error 64.00 at bin 9 (tolerance 64), RMS 4.72, SQNR 43.9 dB");
   EXPECT_EQ(CheckVerdictText(pass),
             "PASS max error 64.00 at bin 9 (tolerance 64), RMS 4.72, SQNR 43.9 dB");
-  ASSERT_EQ(pass_lines.size(), 2u + 128 + 6);
+  // The summary's six lines, then the two of the diagnosis.
+  ASSERT_EQ(pass_lines.size(), 2u + 128 + 6 + 2);
   EXPECT_EQ(pass_lines[0], "Board answer against the exact transform of the frame sent");
   EXPECT_EQ(pass_lines[1],
             "  k  board re  board im      exact re      exact im    error re    error im");
@@ -279,7 +281,7 @@ TEST(BoardCheck, ErrorsSummaryAndVerdictOfAnImpulse) {
             "  9      1000      -364       1000.00       -300.00        0.00      -64.00");
   EXPECT_EQ(pass_lines[2 + 127],
             "127      1000      -300       1000.00       -300.00        0.00        0.00");
-  EXPECT_EQ(std::vector<std::string>(pass_lines.end() - 6, pass_lines.end()),
+  EXPECT_EQ(std::vector<std::string>(pass_lines.end() - 8, pass_lines.end() - 2),
             (std::vector<std::string>{"max |error| 64.00 at bin 9, imaginary part",
                                       "RMS error 4.72 over the 256 parts", "SQNR 43.9 dB",
                                       "bins out of range: 0", "words with stray high bits: 0",
@@ -290,7 +292,7 @@ TEST(BoardCheck, ErrorsSummaryAndVerdictOfAnImpulse) {
   EXPECT_FALSE(fail.pass);
   EXPECT_EQ(CheckVerdictText(fail),
             "FAIL max error 64.00 at bin 9 over the tolerance 63, RMS 4.72, SQNR 43.9 dB");
-  EXPECT_EQ(fail_lines.back(), "tolerance 63: FAIL at bin 9");
+  EXPECT_EQ(fail_lines[fail_lines.size() - 3], "tolerance 63: FAIL at bin 9");
 }
 
 TEST(BoardCheck, ABinNo18BitResultCanHoldFailsAndIsMarked) {
@@ -308,8 +310,8 @@ TEST(BoardCheck, ABinNo18BitResultCanHoldFailsAndIsMarked) {
       lines[2],
       "  0    131071         0     131072.00          0.00       -1.00        0.00  out of range");
   EXPECT_EQ(lines[3].find("out of range"), std::string::npos);
-  EXPECT_EQ(lines[lines.size() - 3], "bins out of range: 1 (0)");
-  EXPECT_EQ(lines.back(), "tolerance 64: FAIL at bin 0");
+  EXPECT_EQ(lines[lines.size() - 5], "bins out of range: 1 (0)");
+  EXPECT_EQ(lines[lines.size() - 3], "tolerance 64: FAIL at bin 0");
   // sqrt(1 / 256) = 0.0625 rounds to even; 10 log10(131072^2) = 102.35.
   EXPECT_EQ(CheckVerdictText(c),
             "FAIL 1 bin out of range (the first at bin 0), max error 1.00 at bin 0 (tolerance 64), "
@@ -327,7 +329,7 @@ TEST(BoardCheck, StrayHighBitsAreCountedByBinAndTheValueStillRead) {
   EXPECT_EQ(c.strays, (std::vector<StrayWord>{{3, false}, {100, true}}));
   EXPECT_EQ(lines[2 + 3].substr(lines[2 + 3].size() - 20), "  stray high bits re");
   EXPECT_EQ(lines[2 + 100].substr(lines[2 + 100].size() - 20), "  stray high bits im");
-  EXPECT_EQ(lines[lines.size() - 2], "words with stray high bits: 2 (bin 3 re, 100 im)");
+  EXPECT_EQ(lines[lines.size() - 4], "words with stray high bits: 2 (bin 3 re, 100 im)");
   EXPECT_EQ(CheckVerdictText(c),
             "PASS max error 0.00 at bin 0 (tolerance 0), RMS 0.00, SQNR inf dB, 2 words with stray "
             "high bits");
@@ -340,11 +342,48 @@ TEST(BoardCheck, BytesBeyondTheAnswerAreNamedAndNotChecked) {
   const std::vector<std::string> lines = CheckListing(c);
   ASSERT_TRUE(c.checked);
   EXPECT_TRUE(c.pass);
-  EXPECT_EQ(lines[lines.size() - 2],
+  EXPECT_EQ(lines[lines.size() - 3],
             "received since the frame: 2048 bytes; the first 1024 checked");
   EXPECT_EQ(CheckVerdictText(c),
             "PASS max error 0.00 at bin 0 (tolerance 64), RMS 0.00, SQNR undefined (no signal, no "
             "error)");
+}
+
+TEST(BoardCheck, ExactZerosAndExactTiesAreDecidedExactly) {
+  // A constant frame answered exactly: 128 c in bin 0, zero elsewhere. Every
+  // error is exactly zero, so the SQNR is inf and the largest error is the
+  // first part's.
+  const struct {
+    const char* name;
+    int re, im;
+  } constants[] = {{"real", 512, 0}, {"complex", -700, 300}, {"small", 3, -1}};
+  for (const auto& k : constants) {
+    auto bins = std::vector<std::pair<int, int>>(128, {0, 0});
+    bins[0] = {128 * k.re, 128 * k.im};
+    const BoardCheck c = CheckBoardAnswer(
+        Frame(std::vector<std::pair<int, int>>(128, {k.re, k.im})), Answer(bins), 64);
+    EXPECT_EQ(c.noise, 0) << k.name;
+    EXPECT_EQ(c.max_bin, 0) << k.name;
+    EXPECT_FALSE(c.max_imaginary) << k.name;
+    EXPECT_EQ(CheckVerdictText(c).substr(0, 68),
+              "PASS max error 0.00 at bin 0 (tolerance 64), RMS 0.00, SQNR inf dB")
+        << k.name;
+  }
+  // x[1] = 333i, x[2] = -333i, answered by the reference fixed-point FFT:
+  // the errors at bins 10 and 118 are exactly opposite and the largest; the
+  // first bin is named.
+  auto samples = Impulse(0, 0);
+  samples[1] = {0, 333};
+  samples[2] = {0, -333};
+  const Bytes sent = Frame(samples);
+  const FixedBins reference = FixedFft(*FrameWordsOf(sent));
+  std::vector<std::pair<int, int>> bins;
+  for (int k = 0; k < 128; ++k) bins.emplace_back(reference.re[k], reference.im[k]);
+  const BoardCheck tie = CheckBoardAnswer(sent, Answer(bins), 64);
+  EXPECT_EQ(tie.max_bin, 10);
+  EXPECT_FALSE(tie.max_imaginary);
+  EXPECT_EQ(tie.error.re[118], -tie.error.re[10]) << "bin 118's real part ties";
+  EXPECT_TRUE(tie.diagnosis.bit_exact);
 }
 
 }  // namespace

@@ -171,16 +171,22 @@ TEST_F(CheckWindow, AnAnswerOverThreeReadsIsCheckedWhole) {
   const std::size_t lines = LogLines().size();
   Check();
   const std::vector<std::string> listed = LogLines();
-  ASSERT_EQ(listed.size(), lines + 2 + 128 + 6);
+  ASSERT_EQ(listed.size(), lines + 2 + 128 + 6 + 1);
   EXPECT_EQ(listed[lines], "Board answer against the exact transform of the frame sent");
   // Bin 1 holds the exponential: 128 x 512 less the roundings of the inputs,
   // against the board's 65503.
   EXPECT_EQ(listed[lines + 3].substr(0, 13), "  1     65503");
-  EXPECT_EQ(listed.back(), "tolerance 64: PASS");
+  EXPECT_EQ(listed[listed.size() - 2], "tolerance 64: PASS");
+  EXPECT_EQ(listed.back(), "bit-exact with the fixed-point reference: yes");
   EXPECT_EQ(Status().rfind("Board answer PASS: max error ", 0), 0u) << Status();
   ASSERT_EQ(observer.verdicts.size(), 1u);
+  // The status line is the verdict's summary, then the diagnosis.
+  const std::string exact = "; bit-exact with the fixed-point reference: yes";
+  ASSERT_TRUE(Status().ends_with(exact)) << Status();
   EXPECT_EQ(observer.verdicts[0],
-            "PASS " + Status().substr(std::string("Board answer PASS: ").size()));
+            "PASS " + Status().substr(std::string("Board answer PASS: ").size(),
+                                      Status().size() - exact.size() -
+                                          std::string("Board answer PASS: ").size()));
   EXPECT_TRUE(dialogs.calls.empty()) << "the check opens no dialog";
 }
 

@@ -340,6 +340,11 @@ void StreamObserver::Verdict(bool pass, std::string_view text) {
   ErrorLine("check: ", text);
 }
 
+void StreamObserver::Diagnosis(std::string_view exact, std::string_view fault) {
+  ErrorLine("check-exact: ", exact);
+  ErrorLine("check-fault: ", fault);
+}
+
 Driver::Driver(Application& app, ScriptDialogs& dialogs) : app_(app), dialogs_(dialogs) {}
 
 QObject* Driver::Find(const std::string& name) const {

@@ -64,6 +64,8 @@ class StreamObserver final : public Observer {
   void Status(std::string_view text) override;
   // "check: PASS ..." / "check: FAIL ..." on standard error.
   void Verdict(bool pass, std::string_view text) override;
+  // "check-exact: yes" / "check-exact: no: ..." and "check-fault: ..." after it.
+  void Diagnosis(std::string_view exact, std::string_view fault) override;
   bool AnyCheckFailed() const { return any_check_failed_; }
 
  private:
