@@ -273,5 +273,92 @@ TEST(CheckBatch, TheToleranceDialogTakesAQueuedEntryAndIsReported) {
                        "message: Error: Tolerance must not be negative\n");
 }
 
+// Full-scale noise: its bins overflow 18 bits and its words fill every bit,
+// so that each fault of the catalogue gives an answer of its own.
+std::string Noise(unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> value(-32767, 32767);
+  std::vector<std::pair<long double, long double>> samples(128);
+  for (auto& [re, im] : samples) {
+    re = value(random);
+    im = value(random);
+  }
+  return Frame(samples);
+}
+
+struct FaultCase {
+  const char* name;         // as --fault takes it
+  const char* description;  // as the check names it
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CheckFaults, TheBoardsFaultIsNamedExactlyForEveryFrame) {
+  const FaultCase& fault = GetParam();
+  TempDir dir;
+  std::vector<std::string> args{"--fast"};
+  if (*fault.name) args.insert(args.end(), {"--fault", fault.name});
+  BoardProcess board(dir, args);
+  ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+  std::string script = "press Button4\n";
+  for (const unsigned seed : {3u, 17u, 2024u}) {
+    const std::string name = "noise" + std::to_string(seed) + ".bin";
+    dir.Write(name, Noise(seed));
+    script += SendReceiveCheck("set Edit3 " + name + "\npress Button9\n", false);
+  }
+  const auto r = RunBatch(script, dir.path());
+  const std::vector<std::string> exact = LinesStartingWith(r.err, "check-exact: ");
+  const std::vector<std::string> faults = LinesStartingWith(r.err, "check-fault: ");
+  ASSERT_EQ(exact.size(), 3u) << r.err;
+  ASSERT_EQ(faults.size(), 3u) << r.err;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (*fault.name) {
+      EXPECT_EQ(exact[i].rfind("check-exact: no: ", 0), 0u) << exact[i];
+      EXPECT_EQ(faults[i], "check-fault: " + std::string(fault.name) +
+                               ": the answer is the reference with: " + fault.description);
+    } else {
+      EXPECT_EQ(exact[i], "check-exact: yes");
+      EXPECT_EQ(faults[i], "check-fault: none");
+    }
+  }
+  // The lines follow their check: line.
+  EXPECT_NE(r.err.find("\ncheck-exact: "), std::string::npos);
+  EXPECT_EQ(LinesStartingWith(r.err, "check: ").size(), 3u);
+  const std::vector<std::string> listing = LastListing(r.out);
+  ASSERT_GE(listing.size(), 2u);
+  if (*fault.name) {
+    EXPECT_EQ(listing.back(),
+              "the answer is the reference with: " + std::string(fault.description));
+    EXPECT_EQ(listing[listing.size() - 2],
+              "bit-exact with the fixed-point reference: " +
+                  exact.back().substr(std::string("check-exact: ").size()));
+  } else {
+    EXPECT_EQ(listing.back(), "bit-exact with the fixed-point reference: yes");
+  }
+}
+
+std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& p) {
+  std::string name = *p.param.name ? p.param.name : "none";
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Board, CheckFaults,
+    ::testing::Values(
+        FaultCase{"", ""},
+        FaultCase{"swap-answer-words", "the real and imaginary words of the answer swapped"},
+        FaultCase{"little-endian", "the answer's words in little-endian byte order"},
+        FaultCase{"byte-late", "the answer one byte late (a byte doubled or added on the line)"},
+        FaultCase{"byte-early", "the answer one byte early (a byte lost on the line)"},
+        FaultCase{"natural-order", "the input loaded in natural order, not bit-reversed"},
+        FaultCase{"conjugate-twiddles", "conjugated twiddles (the inverse direction)"},
+        FaultCase{"shift-10", "the product shifted by 10, not 9"},
+        FaultCase{"saturate", "saturation, not wrap, at 18 bits"},
+        FaultCase{"flip-bit", "bit 12 of bin 37's imaginary word"},
+        FaultCase{"stuck-bit", "bit 6 stuck at 1 in every word"}),
+    FaultCaseName);
+
 }  // namespace
 }  // namespace brunsvoll::testing

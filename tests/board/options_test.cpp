@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/board/fault_play.h"
+
 namespace brunsvoll::board {
 namespace {
 
@@ -39,6 +41,11 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
       {{"--flip-bit", "5:re:12"}, With([](Options& o) {
          o.flip = BitFlip{5, false, 12};
        })},
+      {{"--fault", "shift-8"}, With([](Options& o) { o.fault = FaultByName("shift-8"); })},
+      {{"--fault", "byte-late", "--flip-bit", "0:re:0"}, With([](Options& o) {
+         o.fault = FaultByName("byte-late");
+         o.flip = BitFlip{0, false, 0};
+       })},
       {{"--no-link", "--flip-bit", "127:im:31", "--fast"}, With([](Options& o) {
          o.make_link = false;
          o.flip = BitFlip{127, true, 31};
@@ -56,6 +63,7 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
     EXPECT_EQ(got.fast, c.want.fast) << shown;
     EXPECT_EQ(got.echo, c.want.echo) << shown;
     EXPECT_EQ(got.flip, c.want.flip) << shown;
+    EXPECT_EQ(got.fault, c.want.fault) << shown;
     EXPECT_EQ(got.baud, c.want.baud) << shown;
   }
 }
@@ -67,6 +75,7 @@ TEST(BoardOptions, TheDefaultsAreCom7At19200BaudPacedWithNoFault) {
   EXPECT_FALSE(o.fast);
   EXPECT_FALSE(o.echo);
   EXPECT_FALSE(o.flip);
+  EXPECT_FALSE(o.fault);
   EXPECT_EQ(o.baud, 19200u);
 }
 
@@ -98,6 +107,10 @@ TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
       {{"--baud", "4000001"}, Action::kRefuse, baud_needs},
       {{"--baud", "19200x"}, Action::kRefuse, baud_needs},
       {{"--flip-bit", "128:re:0"}, Action::kRefuse, flip_needs + "128:re:0"},
+      {{"--fault"}, Action::kRefuse, "unknown option --fault"},
+      {{"--fault", "shift-9"},
+       Action::kRefuse,
+       "--fault needs the name of a fault (--help lists them), not shift-9"},
       {{"--fast", "--flip-bit", "5:re", "--help"}, Action::kRefuse, flip_needs + "5:re"},
   };
   for (const EndCase& c : cases) {

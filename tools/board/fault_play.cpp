@@ -1,5 +1,4 @@
 #include "tools/board/fault_play.h"
-#include "tools/board/faults.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "fft/radix2_128.h"
 #include "fft/twiddle_table.h"
 #include "tools/board/board.h"
+#include "tools/board/faults.h"
 
 namespace brunsvoll::board {
 namespace {

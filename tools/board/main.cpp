@@ -31,6 +31,7 @@
 #include "core/filelayer.h"
 #include "serial/port.h"
 #include "tools/board/board.h"
+#include "tools/board/fault_play.h"
 #include "tools/board/options.h"
 #include "tools/board/pacer.h"
 
@@ -144,10 +145,21 @@ const char kUsage[] =
     "               a test of the workbench's check: flip bit BIT (0..31) of the\n"
     "               PART word (re or im) of bin BIN (0..127) in every answer,\n"
     "               as a faulty board would; 5:re:12 adds or takes 4096 units.\n"
+    "  --fault NAME a test of the workbench's diagnosis: play one of these faults\n"
+    "               of a real board or its line in every answer:\n";
+const char kUsageEnd[] =
     "  --help       show this text.\n"
     "  --version    show the program's version.\n"
     "\n"
     "Stop it with Ctrl-C (or SIGTERM).\n";
+
+// The usage with the names of the faults, each with what it does.
+std::string Usage() {
+  std::string usage = kUsage;
+  for (const brunsvoll::board::FaultPlay& f : brunsvoll::board::Faults())
+    usage += std::string("                 ") + f.name + "\n                     " + f.help + "\n";
+  return usage + kUsageEnd;
+}
 
 // The board's line: its rate, 8N1, no flow control.
 brunsvoll::LineSettings BoardLine(const Options& options) {
@@ -237,7 +249,10 @@ bool Announce(const Options& options, const Port& port) {
                          : std::string()) +
       (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : "") +
       (options.baud != 19200 ? ", " + std::to_string(options.baud) + " baud" : "") +
-      (options.flip ? ", flipping " + BitFlipText(*options.flip) + " of every answer" : ""));
+      (options.flip ? ", flipping " + BitFlipText(*options.flip) + " of every answer" : "") +
+      (options.fault
+           ? std::string(", playing the fault ") + brunsvoll::board::Faults()[*options.fault].name
+           : ""));
   return true;
 }
 
@@ -250,6 +265,9 @@ std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
   for (const auto& frame : parser.Feed(bytes)) {
     std::vector<std::string> reports;
     auto answer = brunsvoll::board::Answer(frame, reports);
+    if (!answer.empty() && options.fault)
+      answer = brunsvoll::board::FaultyAnswer(
+          *options.fault, std::span<const std::uint32_t, 128>(frame.words.data(), 128));
     for (const auto& r : reports) Say(r);
     if (!answer.empty() && options.flip) {
       brunsvoll::board::FlipBit(answer, *options.flip);
@@ -340,13 +358,13 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = brunsvoll::board::ParseOptions(args);
   switch (parsed.action) {
     case ParsedOptions::Action::kHelp:
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     case ParsedOptions::Action::kVersion:
       std::fputs("brunsvoll-board " BRUNSVOLL_VERSION "\n", stdout);
       return 0;
     case ParsedOptions::Action::kRefuse:
-      std::fprintf(stderr, "brunsvoll-board: %s\n%s", parsed.error.c_str(), kUsage);
+      std::fprintf(stderr, "brunsvoll-board: %s\n%s", parsed.error.c_str(), Usage().c_str());
       return 2;
     case ParsedOptions::Action::kServe:
       break;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/line_settings.h"
+#include "tools/board/fault_play.h"
 
 namespace brunsvoll::board {
 
@@ -42,6 +43,10 @@ ParsedOptions ParseOptions(std::span<const std::string> args) {
       options.flip = ParseBitFlip(args[++i]);
       if (!options.flip)
         return Refuse("--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31), not " + args[i]);
+    } else if (a == "--fault" && has_value) {
+      options.fault = FaultByName(args[++i]);
+      if (!options.fault)
+        return Refuse("--fault needs the name of a fault (--help lists them), not " + args[i]);
     } else if (a == "--baud") {
       const auto baud = has_value ? ParseBaud(args[++i]) : std::nullopt;
       if (!baud)

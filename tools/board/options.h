@@ -2,6 +2,7 @@
 // the reason it refuses to start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@ struct Options {
   bool fast = false;
   bool echo = false;
   std::optional<BitFlip> flip;
+  std::optional<std::size_t> fault;  // an index into Faults() (fault_play.h)
   std::uint32_t baud = 19200;
 };
 
