@@ -13,6 +13,7 @@
 #include "app/Unit1.h"
 #include "app/startup.h"
 #include "check/board_check.h"
+#include "check/diagnosis.h"
 #include "core/application.h"
 #include "core/workspace.h"
 #include "support/bench_support.h"
@@ -64,6 +65,27 @@ void BM_CheckBoardAnswerAlone(benchmark::State& state) {
   if (!pass) state.SkipWithError("the check did not pass");
 }
 BENCHMARK(BM_CheckBoardAnswerAlone)->Unit(benchmark::kMicrosecond);
+
+// The whole diagnosis of one answer that no fault of the catalogue
+// reproduces (two bits flipped in two words), so that every row is tried:
+// the reference, each variant and its comparison.
+void BM_DiagnoseOneAnswer(benchmark::State& state) {
+  FillWorkspace();
+  const FrameWords sent = *FrameWordsOf(
+      std::span(workspace::sent_copy.data(), static_cast<std::size_t>(workspace::sent_len)));
+  AnswerWords got = *AnswerWordsOf(
+      std::span(workspace::answer_buf.data(), static_cast<std::size_t>(workspace::answer_len)));
+  got[75] ^= 1u << 12;
+  got[200] ^= 3u;
+  benchmark::IterationCount closest = 0;
+  for (auto _ : state) {
+    const Diagnosis d = Diagnose(sent, got);
+    closest += d.closest ? 1 : 0;
+    benchmark::DoNotOptimize(d.differing_parts);
+  }
+  if (closest != state.iterations()) state.SkipWithError("a fault was named");
+}
+BENCHMARK(BM_DiagnoseOneAnswer)->Unit(benchmark::kMicrosecond);
 
 double empty_log_ns = 0;
 

@@ -273,6 +273,29 @@ TEST(CheckBatch, TheToleranceDialogTakesAQueuedEntryAndIsReported) {
                        "message: Error: Tolerance must not be negative\n");
 }
 
+TEST(CheckBatch, TheDefaultFollowsTheReferencesOwnErrorAndASetToleranceOverridesIt) {
+  // A full-scale impulse at 91: the board's transform errs by 94.63 units
+  // there, and is right bit for bit.
+  TempDir dir;
+  BoardProcess board(dir, {"--fast"});
+  ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+  std::vector<std::pair<long double, long double>> impulse(128);
+  impulse[91] = {32767, -32768};
+  dir.Write("impulse.bin", Frame(impulse));
+  const std::string round = SendReceiveCheck("set Edit3 impulse.bin\npress Button9\n", false);
+  const auto r =
+      RunBatch("press Button4\n" + round + "enter 64\npress Checktolerance1\n" + round, dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(LinesStartingWith(r.err, "check: "),
+            (std::vector<std::string>{
+                "check: PASS max error 94.63 at bin 5 (tolerance 95), RMS 27.23, SQNR 61.6 dB",
+                "check: FAIL max error 94.63 at bin 5 over the tolerance 64, RMS 27.23, SQNR 61.6 "
+                "dB"}))
+      << r.err;
+  EXPECT_EQ(LinesStartingWith(r.err, "check-exact: "),
+            (std::vector<std::string>{"check-exact: yes", "check-exact: yes"}));
+}
+
 // Full-scale noise: its bins overflow 18 bits and its words fill every bit,
 // so that each fault of the catalogue gives an answer of its own.
 std::string Noise(unsigned seed) {

@@ -386,5 +386,59 @@ TEST(BoardCheck, ExactZerosAndExactTiesAreDecidedExactly) {
   EXPECT_TRUE(tie.diagnosis.bit_exact);
 }
 
+// The bytes of the reference fixed-point FFT's answer to `sent`.
+Bytes ReferenceAnswer(const Bytes& sent) {
+  const FixedBins reference = FixedFft(*FrameWordsOf(sent));
+  std::vector<std::pair<int, int>> bins;
+  for (int k = 0; k < 128; ++k) bins.emplace_back(reference.re[k], reference.im[k]);
+  return Answer(bins);
+}
+
+TEST(BoardCheck, ABitExactAnswerPassesTheDefaultJudgementOnEveryFrameInRange) {
+  // Full-scale impulses at every position, full-scale exponentials at every
+  // bin: the reference itself errs by up to 96 units on them.
+  std::vector<Bytes> frames;
+  for (int n = 0; n < 128; ++n) {
+    frames.push_back(Frame(Impulse(32767, -32768, n)));
+    frames.push_back(Frame(Impulse(-32768, 0, n)));
+  }
+  for (int bin = 0; bin < 128; ++bin) {
+    std::vector<std::pair<int, int>> x;
+    for (int n = 0; n < 128; ++n) {
+      const long double angle = 2 * kPi * bin * n / 128 + 0.7L;
+      x.emplace_back(static_cast<int>(std::lround(1023 * std::cos(angle))),
+                     static_cast<int>(std::lround(1023 * std::sin(angle))));
+    }
+    frames.push_back(Frame(x));
+  }
+  int raised = 0;
+  for (const Bytes& sent : frames) {
+    const BoardCheck c = CheckBoardAnswer(sent, ReferenceAnswer(sent), std::nullopt);
+    ASSERT_TRUE(c.diagnosis.bit_exact);
+    EXPECT_TRUE(c.out_of_range.empty());
+    EXPECT_TRUE(c.pass) << CheckVerdictText(c);
+    EXPECT_FALSE(c.tolerance_fixed);
+    EXPECT_EQ(c.tolerance,
+              std::max<std::int32_t>(64, static_cast<std::int32_t>(std::ceil(c.max_error))));
+    raised += c.tolerance > 64;
+  }
+  EXPECT_GT(raised, 0) << "some frames need more than 64";
+
+  // The full-scale impulse at 91: the reference errs by 94.63; the default
+  // rises to 95, a fixed bound of 64 fails it.
+  const Bytes sent = Frame(Impulse(32767, -32768, 91));
+  const BoardCheck by_default = CheckBoardAnswer(sent, ReferenceAnswer(sent), std::nullopt);
+  EXPECT_EQ(CheckVerdictText(by_default),
+            "PASS max error 94.63 at bin 5 (tolerance 95), RMS 27.23, SQNR 61.6 dB");
+  const BoardCheck fixed = CheckBoardAnswer(sent, ReferenceAnswer(sent), 64);
+  EXPECT_TRUE(fixed.tolerance_fixed);
+  EXPECT_EQ(CheckVerdictText(fixed),
+            "FAIL max error 94.63 at bin 5 over the tolerance 64, RMS 27.23, SQNR 61.6 dB");
+  // A frame the reference meets within 64 keeps 64.
+  const BoardCheck small = CheckBoardAnswer(
+      Frame(Impulse(1000, -300, 1)), ReferenceAnswer(Frame(Impulse(1000, -300, 1))), std::nullopt);
+  EXPECT_EQ(small.tolerance, 64);
+}
+
 }  // namespace
 }  // namespace brunsvoll
