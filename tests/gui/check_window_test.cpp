@@ -16,6 +16,7 @@
 #include "events.h"
 #include "tempdir.h"
 #include "tools/board/board.h"
+#include "tools/board/fault_play.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
@@ -239,4 +240,34 @@ TEST_F(CheckWindow, TheToleranceDialogSetsTheBoundTheCheckJudgesBy) {
 }
 
 }  // namespace
+TEST_F(CheckWindow, AFaultOfTheBoardIsNamedInTheListingAndTheStatusLine) {
+  ConnectToBoard();
+  // Noise over the whole range, so that every fault gives an answer of its own.
+  std::vector<std::uint32_t> words;
+  for (std::uint32_t n = 0; n < 128; ++n) words.push_back((n * 2654435761u) ^ 0x5A5A1234u);
+  std::array<std::uint32_t, 128> in{};
+  std::copy(words.begin(), words.end(), in.begin());
+  const struct {
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"byte-early", "the answer one byte early (a byte lost on the line)"},
+      {"round-nearest", "the product rounded to nearest, not down"},
+      {"bit-reversed-output", "the output left in bit-reversed order"},
+  };
+  for (const auto& c : cases) {
+    SendBinary(Frame(words, 128));
+    const auto bytes = board::FaultyAnswer(*board::FaultByName(c.name), in);
+    Receive(std::string(bytes.begin(), bytes.end()));
+    Check();
+    const std::vector<std::string> listed = LogLines();
+    const std::string fault = std::string("the answer is the reference with: ") + c.description;
+    EXPECT_EQ(listed.back(), fault) << c.name;
+    EXPECT_EQ(listed[listed.size() - 2].rfind("bit-exact with the fixed-point reference: no: ", 0),
+              0u)
+        << c.name;
+    EXPECT_TRUE(Status().ends_with("; " + listed[listed.size() - 2] + "; " + fault)) << Status();
+  }
+}
+
 }  // namespace brunsvoll::testing
