@@ -239,7 +239,6 @@ TEST_F(CheckWindow, TheToleranceDialogSetsTheBoundTheCheckJudgesBy) {
   }
 }
 
-}  // namespace
 TEST_F(CheckWindow, AFaultOfTheBoardIsNamedInTheListingAndTheStatusLine) {
   ConnectToBoard();
   // Noise over the whole range, so that every fault gives an answer of its own.
@@ -270,4 +269,5 @@ TEST_F(CheckWindow, AFaultOfTheBoardIsNamedInTheListingAndTheStatusLine) {
   }
 }
 
+}  // namespace
 }  // namespace brunsvoll::testing
