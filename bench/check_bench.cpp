@@ -1,5 +1,5 @@
 // "Check the board's answer": one press through the main window (the exact
-// transform, the 136 lines of its listing into the log, the status line), on
+// transform, the 137 lines of its listing into the log, the status line), on
 // the offscreen platform, into an empty log and into one of 1 000 000 lines.
 #include <benchmark/benchmark.h>
 
