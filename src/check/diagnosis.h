@@ -80,7 +80,7 @@ Diagnosis Diagnose(const FrameWords& sent, const AnswerWords& got);
 // "yes", or "no: 3 of 256 parts differ, the first at bin 37 im (board 4099,
 // reference 3)".
 std::string BitExactText(const Diagnosis& d);
-// "the answer is the reference with: DESCRIPTION, DESCRIPTION", "no fault of the catalogue
+// "the answer is the reference with: DESCRIPTION, or DESCRIPTION", "no fault of the catalogue
 // reproduces the answer; closest: DESCRIPTION (N parts differ)", or "none"
 // for a bit-exact answer.
 std::string FaultText(const Diagnosis& d);
