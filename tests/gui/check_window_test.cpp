@@ -197,12 +197,14 @@ TEST_F(CheckWindow, TheToleranceDialogSetsTheBoundTheCheckJudgesBy) {
   SendBinary(Frame(words, 128));
   Receive(BoardAnswer(words));
 
+  EXPECT_FALSE(check_tolerance_fixed) << "the default rule judges until a tolerance is set";
   dialogs.entries = {std::string("10")};
   form().Checktolerance1->trigger();
   EXPECT_EQ(dialogs.calls,
             (std::vector<DialogCall>{{"enter", kToleranceCaption, kTolerancePrompt}}));
   EXPECT_EQ(dialogs.initials, std::vector<std::string>{"64"}) << "it shows the tolerance in use";
   EXPECT_EQ(check_tolerance, 10);
+  EXPECT_TRUE(check_tolerance_fixed);
   EXPECT_EQ(Status(), "Check tolerance 10 units");
   Check();
   EXPECT_EQ(Status().rfind("Board answer FAIL: max error 30.35 at bin 1 over the tolerance 10", 0),
