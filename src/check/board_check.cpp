@@ -150,6 +150,26 @@ std::int32_t DefaultTolerance(long double reference_error) {
                                          : kDefaultCheckTolerance;
 }
 
+// The first bin whose value is not the reference's, or -1.
+int FirstDifferentBin(const BoardAnswer& a, const FixedBins& reference) {
+  for (std::size_t k = 0; k < kN; ++k)
+    if (a.re[k] != reference.re[k] || a.im[k] != reference.im[k]) return static_cast<int>(k);
+  return -1;
+}
+
+// The verdict: by the tolerance, or by the values of the reference; a bin
+// out of range fails either way.
+void Judge(BoardCheck& c, const FixedBins& reference) {
+  if (c.judged_bit_exact) c.different_bin = FirstDifferentBin(c.answer, reference);
+  const bool off = c.judged_bit_exact ? c.different_bin >= 0 : c.over_tolerance;
+  c.pass = !off && c.out_of_range.empty();
+  if (c.pass) return;
+  if (!off)
+    c.failed_bin = c.out_of_range.front();
+  else
+    c.failed_bin = c.judged_bit_exact ? c.different_bin : c.max_bin;
+}
+
 }  // namespace
 
 BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
@@ -179,12 +199,14 @@ BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
     c.signal += 128.0L * (static_cast<long double>(in.re[n]) * in.re[n] +
                           static_cast<long double>(in.im[n]) * in.im[n]);
   const FrameWords words = *FrameWordsOf(sent);
-  c.reference_error = LargestError(FixedFft(words), X);
-  if (!fixed_tolerance) c.tolerance = DefaultTolerance(c.reference_error);
+  const FixedFftRun reference = RunFixedFft(words);
+  c.reference_error = LargestError(reference.bins, X);
+  c.reference_wrapped = reference.wrapped;
+  c.judged_bit_exact = reference.wrapped && !fixed_tolerance;
+  if (!fixed_tolerance && !reference.wrapped) c.tolerance = DefaultTolerance(c.reference_error);
   c.diagnosis = Diagnose(words, *AnswerWordsOf(received));
   c.over_tolerance = c.max_error > static_cast<long double>(c.tolerance);
-  c.pass = !c.over_tolerance && c.out_of_range.empty();
-  if (!c.pass) c.failed_bin = c.over_tolerance ? c.max_bin : c.out_of_range.front();
+  Judge(c, reference.bins);
   return c;
 }
 

@@ -31,8 +31,13 @@ inline constexpr std::size_t kFrameBytes = board_frame::kFftFrameBytes;
 // reference fixed-point FFT itself (the transform the board is meant to run)
 // is further than that from the exact transform, to its largest error there
 // rounded up to a whole unit; so an answer that is the reference bit for bit
-// never fails on a frame whose exact transform is in range. A tolerance set
-// by "Check tolerance..." is a fixed bound instead.
+// never fails on a frame whose exact transform is in range. Except on a frame
+// where a result inside the reference leaves 18 bits and wraps: its error
+// there (up to about 262 000 units) says nothing of the board, and would let
+// any answer pass, so the default judges such a frame by bit-exactness
+// instead: PASS when every bin's value (bits 17..0) is the reference's, FAIL
+// at the first that is not. A tolerance set by "Check tolerance..." is a
+// fixed bound instead, on every frame.
 inline constexpr std::int32_t kDefaultCheckTolerance = 64;
 
 // Why nothing could be compared, with the numbers its text names.
@@ -108,6 +113,12 @@ struct BoardCheck {
   int failed_bin = -1;              // the bin a failed check names, -1 when it passes
   std::size_t received = 0;         // bytes received since the frame
   Diagnosis diagnosis;              // against the reference fixed-point FFT
+  bool reference_wrapped = false;   // a result inside the reference left 18 bits
+  // The default rule on a frame the reference wraps: the verdict is whether
+  // every bin's value is the reference's; `tolerance` (64, not raised) and
+  // `over_tolerance` are figures then, not the verdict.
+  bool judged_bit_exact = false;
+  int different_bin = -1;  // judged so: the first bin whose value is not the reference's
 };
 
 // Compares the answer in `received` with the exact transform of the frame in

@@ -44,6 +44,22 @@ std::string HeldText(std::size_t bytes) {
   return Plural(held, "word", "words") + (rest ? " and " + Plural(rest, "byte", "bytes") : "");
 }
 
+// Why a frame the reference wraps is judged as it is.
+constexpr char kBitExactRule[] =
+    "the frame overflows 18 bits inside the fixed-point transform: judged by bit-exactness with "
+    "the reference";
+
+// What the verdict was judged by, after the largest error: " (tolerance 64)",
+// " over the tolerance 64", or the bit-exactness rule.
+std::string JudgedByText(const BoardCheck& c) {
+  const std::string rule = std::string(" (") + kBitExactRule + ")";
+  if (c.judged_bit_exact)
+    return c.different_bin < 0 ? rule
+                               : ", not bit-exact at bin " + IntToStr(c.different_bin) + rule;
+  const std::string tolerance = IntToStr(c.tolerance);
+  return c.over_tolerance ? " over the tolerance " + tolerance : " (tolerance " + tolerance + ")";
+}
+
 std::string BinLine(const BoardCheck& c, std::size_t k) {
   const BoardAnswer& a = c.answer;
   std::string line =
@@ -105,21 +121,21 @@ std::vector<std::string> CheckListing(const BoardCheck& c) {
   if (c.received > kAnswerBytes)
     out.push_back("received since the frame: " + Count(c.received) +
                   " bytes; the first 1024 checked");
-  out.push_back("tolerance " + IntToStr(c.tolerance) + ": " +
-                (c.pass ? "PASS" : "FAIL at bin " + IntToStr(c.failed_bin)));
+  out.push_back(
+      (c.judged_bit_exact ? std::string(kBitExactRule) : "tolerance " + IntToStr(c.tolerance)) +
+      ": " + (c.pass ? "PASS" : "FAIL at bin " + IntToStr(c.failed_bin)));
   out.push_back(CheckExactText(c));
   if (!c.diagnosis.bit_exact) out.push_back(FaultText(c.diagnosis));
   return out;
 }
 
 std::string CheckSummaryText(const BoardCheck& c) {
-  const std::string tolerance = IntToStr(c.tolerance);
   std::string s;
   if (!c.out_of_range.empty())
     s = Plural(c.out_of_range.size(), "bin", "bins") + " out of range (the first at bin " +
         IntToStr(c.out_of_range.front()) + "), ";
   s += "max error " + FixedText(c.max_error, 2) + " at bin " + IntToStr(c.max_bin);
-  s += c.over_tolerance ? " over the tolerance " + tolerance : " (tolerance " + tolerance + ")";
+  s += JudgedByText(c);
   s += ", RMS " + FixedText(c.rms, 2) + ", " + SqnrText(c);
   if (!c.strays.empty())
     s += ", " + Plural(c.strays.size(), "word", "words") + " with stray high bits";

@@ -22,7 +22,10 @@ std::string CheckFaultText(const CheckFault& fault);
 std::vector<std::string> CheckListing(const BoardCheck& check);
 
 // The one-line summary after PASS/FAIL: "max error 64.00 at bin 9
-// (tolerance 64), RMS 4.72, SQNR 43.9 dB", ...
+// (tolerance 64), RMS 4.72, SQNR 43.9 dB", ...; on a frame judged by
+// bit-exactness the tolerance gives way to "(the frame overflows 18 bits
+// inside the fixed-point transform: judged by bit-exactness with the
+// reference)", after ", not bit-exact at bin K" when it fails so.
 std::string CheckSummaryText(const BoardCheck& check);
 
 // "bit-exact with the fixed-point reference: yes" (or "no: ...").

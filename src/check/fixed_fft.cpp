@@ -25,7 +25,9 @@ std::int64_t Wrap18(std::int64_t v) {
   return bf::FieldValue(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::int64_t Hold18(std::int64_t v, bool saturate) {
+// v held to 18 bits; `left` is set when v was outside them.
+std::int64_t Hold18(std::int64_t v, bool saturate, bool& left) {
+  left = left || v < kMin18 || v > kMax18;
   return saturate ? std::clamp(v, kMin18, kMax18) : Wrap18(v);
 }
 
@@ -38,11 +40,13 @@ int Reverse7(int x) {
 // One part of the product cut to the field the variant takes, as a signed
 // value: wrapped to 18 bits for the reference, whole for saturation (a
 // saturating board keeps the sign of what it adds).
-std::int64_t Cut(std::int32_t product, const FixedFftVariant& v) {
+std::int64_t Cut(std::int32_t product, const FixedFftVariant& v, bool& left) {
   std::int64_t p = product;
   if (v.round_nearest) p += std::int64_t{1} << (v.shift - 1);
   const std::int64_t quotient = p >> v.shift;  // rounded down
-  return v.saturate ? quotient : Wrap18(quotient);
+  if (v.saturate) return quotient;
+  left = left || quotient < kMin18 || quotient > kMax18;
+  return Wrap18(quotient);
 }
 
 std::int32_t Mul32(std::int64_t a, std::int64_t b) {
@@ -52,7 +56,12 @@ std::int32_t Mul32(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 FixedBins FixedFft(const FrameWords& words, const FixedFftVariant& v) {
+  return RunFixedFft(words, v).bins;
+}
+
+FixedFftRun RunFixedFft(const FrameWords& words, const FixedFftVariant& v) {
   static const std::vector<IntComplex> table = IntegerTwiddles128();
+  FixedFftRun run;
   std::array<Value, kFftSize> x{};
   for (int p = 0; p < kN; ++p) {
     const std::uint32_t w = words[static_cast<std::size_t>(v.natural_order ? p : Reverse7(p))];
@@ -75,21 +84,21 @@ FixedBins FixedFft(const FrameWords& words, const FixedFftVariant& v) {
         const std::int32_t pi =
             static_cast<std::int32_t>(static_cast<std::uint32_t>(Mul32(b.re, wi)) +
                                       static_cast<std::uint32_t>(Mul32(b.im, wr)));
-        const std::int64_t fr = Cut(pr, v), fi = Cut(pi, v);
+        const std::int64_t fr = Cut(pr, v, run.wrapped), fi = Cut(pi, v, run.wrapped);
         const int down = v.halve ? 1 : 0;
         const Value top{(a.re + fr) >> down, (a.im + fi) >> down};
         const Value bottom{(a.re - fr) >> down, (a.im - fi) >> down};
-        a = {Hold18(top.re, v.saturate), Hold18(top.im, v.saturate)};
-        b = {Hold18(bottom.re, v.saturate), Hold18(bottom.im, v.saturate)};
+        bool& left = run.wrapped;
+        a = {Hold18(top.re, v.saturate, left), Hold18(top.im, v.saturate, left)};
+        b = {Hold18(bottom.re, v.saturate, left), Hold18(bottom.im, v.saturate, left)};
       }
     }
   }
-  FixedBins bins;
   for (std::size_t k = 0; k < kFftSize; ++k) {
-    bins.re[k] = static_cast<std::int32_t>(x[k].re);
-    bins.im[k] = static_cast<std::int32_t>(x[k].im);
+    run.bins.re[k] = static_cast<std::int32_t>(x[k].re);
+    run.bins.im[k] = static_cast<std::int32_t>(x[k].im);
   }
-  return bins;
+  return run;
 }
 
 AnswerWords AnswerWordsFor(const FixedBins& bins) {

@@ -45,6 +45,16 @@ struct FixedFftVariant {
 
 FixedBins FixedFft(const FrameWords& words, const FixedFftVariant& variant = {});
 
+// The bins, and whether any result of any stage (a butterfly's sum or
+// difference, or a product cut to 18 bits) left -131072..131071 before it
+// was held to 18 bits: then the bins are not the transform's, even where the
+// exact transform fits.
+struct FixedFftRun {
+  FixedBins bins;
+  bool wrapped = false;
+};
+FixedFftRun RunFixedFft(const FrameWords& words, const FixedFftVariant& variant = {});
+
 // The answer's 256 words for bins: each value in bits 17..0, bits 31..18 zero.
 AnswerWords AnswerWordsFor(const FixedBins& bins);
 

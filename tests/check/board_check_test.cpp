@@ -12,6 +12,7 @@
 #include "check/fixed_fft.h"
 #include "core/numtext.h"
 #include "fft/twiddles.h"
+#include "tools/board/fault_play.h"
 
 namespace brunsvoll {
 namespace {
@@ -416,6 +417,7 @@ TEST(BoardCheck, ABitExactAnswerPassesTheDefaultJudgementOnEveryFrameInRange) {
     const BoardCheck c = CheckBoardAnswer(sent, ReferenceAnswer(sent), std::nullopt);
     ASSERT_TRUE(c.diagnosis.bit_exact);
     EXPECT_TRUE(c.out_of_range.empty());
+    EXPECT_FALSE(c.reference_wrapped) << "nothing inside the reference leaves 18 bits";
     EXPECT_TRUE(c.pass) << CheckVerdictText(c);
     EXPECT_FALSE(c.tolerance_fixed);
     EXPECT_EQ(c.tolerance,
@@ -438,6 +440,88 @@ TEST(BoardCheck, ABitExactAnswerPassesTheDefaultJudgementOnEveryFrameInRange) {
   const BoardCheck small = CheckBoardAnswer(
       Frame(Impulse(1000, -300, 1)), ReferenceAnswer(Frame(Impulse(1000, -300, 1))), std::nullopt);
   EXPECT_EQ(small.tolerance, 64);
+}
+
+// A frame whose bins fit 18 bits but whose transform does not on the way:
+// the odd samples only, 2800 i^(m+1) at n = 2m + 1 (integers, exactly a tone
+// at bin 16 of the odd samples). Their 64-point transform, the last stage's
+// input, is 179200 i at bin 16, past 131071, and the reference wraps it; the
+// exact bins are 0 but at 16 and 80, where each part is +-126713.54.
+Bytes WrappingFrame() {
+  auto samples = Impulse(0, 0);
+  constexpr std::pair<int, int> kTurns[] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+  for (int m = 0; m < 64; ++m) {
+    const auto [re, im] = kTurns[m % 4];
+    samples[static_cast<std::size_t>(2 * m + 1)] = {2800 * re, 2800 * im};
+  }
+  return Frame(samples);
+}
+
+// `sent` answered by the virtual board with fault `name`.
+Bytes FaultyBoardAnswer(const Bytes& sent, const char* name) {
+  const FrameWords words = *FrameWordsOf(sent);
+  return board::FaultyAnswer(*board::FaultByName(name), words);
+}
+
+TEST(BoardCheck, OnAFrameTheReferenceWrapsTheDefaultJudgesByBitExactness) {
+  const Bytes wrapping = WrappingFrame();
+  const Bytes impulse = Frame(Impulse(32767, -32768, 91));
+  const std::string rule =
+      "the frame overflows 18 bits inside the fixed-point transform: judged by bit-exactness "
+      "with the reference";
+  const struct {
+    const char* name;
+    Bytes sent, answer;
+    bool pass;
+    std::string verdict;  // its start
+    std::string line;     // the listing's verdict line
+  } cases[] = {
+      // The reference errs by 185357.54 here: today's raise would let
+      // anything pass.
+      {"the reference", wrapping, ReferenceAnswer(wrapping), true,
+       "PASS max error 185357.54 at bin 16 (" + rule + "), ", rule + ": PASS"},
+      {"all zeros", wrapping, Answer(Impulse(0, 0)), false,
+       "FAIL max error 126713.54 at bin 16, not bit-exact at bin 16 (" + rule + "), ",
+       rule + ": FAIL at bin 16"},
+      {"saturation, not wrap", wrapping, FaultyBoardAnswer(wrapping, "saturate"), false,
+       "FAIL max error 34042.54 at bin 16, not bit-exact at bin 16 (" + rule + "), ",
+       rule + ": FAIL at bin 16"},
+      {"conjugated twiddles", wrapping, FaultyBoardAnswer(wrapping, "conjugate-twiddles"), false,
+       "FAIL max error 126713.54 at bin 16, not bit-exact at bin 16 (" + rule + "), ",
+       rule + ": FAIL at bin 16"},
+      // A frame the reference does not wrap keeps the raised tolerance.
+      {"no wrap, the reference", impulse, ReferenceAnswer(impulse), true,
+       "PASS max error 94.63 at bin 5 (tolerance 95), ", "tolerance 95: PASS"},
+      {"no wrap, all zeros", impulse, Answer(Impulse(0, 0)), false,
+       "FAIL max error 46340.24 at bin 16 over the tolerance 95, ", "tolerance 95: FAIL at bin 16"},
+  };
+  for (const auto& c : cases) {
+    const BoardCheck check = CheckBoardAnswer(c.sent, c.answer, std::nullopt);
+    ASSERT_TRUE(check.checked) << c.name;
+    EXPECT_EQ(check.reference_wrapped, c.sent == wrapping) << c.name;
+    EXPECT_EQ(check.judged_bit_exact, check.reference_wrapped) << c.name;
+    EXPECT_TRUE(check.out_of_range.empty()) << c.name << ": the exact transform is in range";
+    EXPECT_EQ(check.pass, c.pass) << c.name << ": " << CheckVerdictText(check);
+    EXPECT_EQ(CheckVerdictText(check).substr(0, c.verdict.size()), c.verdict) << c.name;
+    const std::vector<std::string> lines = CheckListing(check);
+    const std::size_t verdict_at = lines.size() - (check.diagnosis.bit_exact ? 2 : 3);
+    EXPECT_EQ(lines[verdict_at], c.line) << c.name;
+    const std::string status = CheckStatusText(check);
+    EXPECT_EQ(status.find(c.pass ? "Board answer PASS: " : "Board answer FAIL: "), 0u) << status;
+    EXPECT_EQ(status.find("tolerance") == std::string::npos,
+              c.verdict.find("tolerance") == std::string::npos)
+        << c.name << ": " << status;
+  }
+  // A set tolerance stays a fixed bound there too: the zeros, 126713.54
+  // off, pass a bound of 150000, and the reference, 185357.54 off, fails it.
+  const BoardCheck zeros = CheckBoardAnswer(wrapping, Answer(Impulse(0, 0)), 150000);
+  EXPECT_TRUE(zeros.reference_wrapped);
+  EXPECT_FALSE(zeros.judged_bit_exact);
+  EXPECT_EQ(CheckVerdictText(zeros),
+            "PASS max error 126713.54 at bin 16 (tolerance 150000), RMS 15839.19, SQNR 0.0 dB");
+  const BoardCheck reference = CheckBoardAnswer(wrapping, ReferenceAnswer(wrapping), 150000);
+  EXPECT_FALSE(reference.pass);
+  EXPECT_EQ(CheckListing(reference)[2 + 128 + 5], "tolerance 150000: FAIL at bin 16");
 }
 
 }  // namespace
