@@ -296,6 +296,49 @@ TEST(CheckBatch, TheDefaultFollowsTheReferencesOwnErrorAndASetToleranceOverrides
             (std::vector<std::string>{"check-exact: yes", "check-exact: yes"}));
 }
 
+TEST(CheckBatch, AFrameTheTransformOverflowsInsideIsJudgedByBitExactness) {
+  // The odd samples only, 2800 i^(m+1) at n = 2m + 1: the bins fit 18 bits
+  // (126713.54 at most), but the last stage's input, 179200 i, does not, and
+  // the board wraps it. Only the board's own answer passes.
+  std::vector<std::pair<long double, long double>> samples(128);
+  constexpr std::pair<int, int> kTurns[] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+  for (std::size_t m = 0; m < 64; ++m)
+    samples[2 * m + 1] = {2800 * kTurns[m % 4].first, 2800 * kTurns[m % 4].second};
+  const std::string rule =
+      "the frame overflows 18 bits inside the fixed-point transform: judged by bit-exactness "
+      "with the reference";
+  const struct {
+    const char* fault;    // as --fault takes it, or none
+    std::string verdict;  // the start of the check: line
+    std::string judged;   // the listing's verdict line
+    int status;
+  } cases[] = {
+      {"", "check: PASS max error 185357.54 at bin 16 (" + rule + "), ", rule + ": PASS", 0},
+      {"saturate", "check: FAIL max error 34042.54 at bin 16, not bit-exact at bin 16 (" + rule,
+       rule + ": FAIL at bin 16", 1},
+      {"shift-10", "check: FAIL max error ", rule + ": FAIL at bin ", 1},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args{"--fast"};
+    if (*c.fault) args.insert(args.end(), {"--fault", c.fault});
+    BoardProcess board(dir, args);
+    ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+    dir.Write("wraps.bin", Frame(samples));
+    const auto r = RunBatch(
+        "press Button4\n" + SendReceiveCheck("set Edit3 wraps.bin\npress Button9\n", false),
+        dir.path());
+    EXPECT_EQ(r.status, c.status) << c.fault << "\n" << r.err;
+    const std::vector<std::string> verdicts = LinesStartingWith(r.err, "check: ");
+    ASSERT_EQ(verdicts.size(), 1u) << r.err;
+    EXPECT_EQ(verdicts[0].rfind(c.verdict, 0), 0u) << c.fault << ": " << verdicts[0];
+    EXPECT_NE(verdicts[0].find("(" + rule + "), RMS "), std::string::npos) << verdicts[0];
+    const std::vector<std::string> listing = LastListing(r.out);
+    ASSERT_GE(listing.size(), 2u + 128 + 6) << r.out;
+    EXPECT_EQ(listing[2 + 128 + 5].rfind(c.judged, 0), 0u) << listing[2 + 128 + 5];
+  }
+}
+
 // Full-scale noise: its bins overflow 18 bits and its words fill every bit,
 // so that each fault of the catalogue gives an answer of its own.
 std::string Noise(unsigned seed) {
