@@ -136,7 +136,7 @@ TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
 TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) {
   ConnectToBoard();
   const int first = com_handle;
-  for (const std::string& name : {std::string("COM8"), board.name(), std::string("/dev/null")}) {
+  for (const std::string& name : {std::string("COM8"), std::string("/dev/null")}) {
     dialogs.calls.clear();
     ConnectTo(name);
     ASSERT_EQ(dialogs.calls.size(), 1u) << name;
@@ -146,6 +146,16 @@ TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) 
   board.Send("\x12\x34");
   Press(form().Button5);
   EXPECT_EQ(Status(), "2 bytes read") << "the first connection still works";
+
+  // The open port itself is reopened, with nothing to report.
+  dialogs.calls.clear();
+  ConnectTo(board.name());
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_GE(com_handle, 0);
+  for (QPushButton* b : PortButtons()) EXPECT_TRUE(b->isEnabled());
+  board.Send("\x56");
+  Press(form().Button5);
+  EXPECT_EQ(Status(), "1 bytes read") << "the reopened connection works";
 
   Board other;
   dialogs.calls.clear();
