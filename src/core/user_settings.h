@@ -27,11 +27,11 @@ struct WindowPlace {
 };
 
 struct UserSettings {
-  std::optional<std::string> port;    // "COM port"
-  std::optional<LineSettings> line;   // "Port settings"
-  std::optional<std::string> script;  // "asm file"
-  std::optional<std::string> binary;  // "bin file"
-  std::optional<std::string> folder;  // the working folder, an absolute path
+  std::optional<std::string> port;        // "COM port"
+  std::optional<LineSettings> line;       // "Port settings"
+  std::optional<std::string> script;      // "asm file"
+  std::optional<std::string> binary;      // "bin file"
+  std::optional<std::string> folder;      // the working folder, an absolute path
   std::optional<std::int32_t> tolerance;  // "Check tolerance...", 0 or more
   std::optional<WindowPlace> main_window;
   std::optional<WindowPlace> graph_window;  // where "Graphical view" opens its windows

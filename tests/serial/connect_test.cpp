@@ -111,10 +111,10 @@ TEST(Connect, ToTheOpenPortReopensIt) {
     ASSERT_TRUE(PosixPorts().GetSettings(board.line(), now));
     EXPECT_EQ(LineSettingsOf(now), fast);
     const std::string probe = "reopened";
-    EXPECT_EQ(ports.Write(handle,
-                          {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()},
-                          200ms),
-              probe.size());
+    EXPECT_EQ(
+        ports.Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()},
+                    200ms),
+        probe.size());
     EXPECT_EQ(board.Take(probe.size(), 1s), probe);
   }
   ports.fail = ConnectStep::kSetSettings;
