@@ -76,8 +76,12 @@ void TForm1::PlaceFrame(QPoint place) {
   // The window's own position leaves out the frame, which a window manager
   // adds only once the window is shown; a frame position lets it place the
   // frame itself there.
+  // The widget's own place is kept the same, so that showing it does not
+  // place it anew without the frame.
+  const QPoint at = Within(place, size.grownBy(frame), room);
+  move(at);
   if (!windowHandle()) create();
-  windowHandle()->setFramePosition(Within(place, size.grownBy(frame), room));
+  windowHandle()->setFramePosition(at);
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
