@@ -17,8 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const char* const kTools[] = {"Xvfb",   "openbox", "xprop", "xwininfo",
-                              "wmctrl", "xdotool", "import"};
+const char* const kTools[] = {"Xvfb", "openbox", "xprop", "xwininfo", "wmctrl", "xdotool"};
 
 std::string Which(const std::string& tool) {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
