@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 
 #include "app/Unit1.h"
 #include "core/application.h"
@@ -58,14 +59,21 @@ KeptSettings ReadKeptSettings() {
     return kept;
   }
   SettingsTexts texts;
-  for (const std::string& key : UserSettingsKeys()) {
-    const QString name = QString::fromStdString(key);
-    if (file.contains(name)) texts.emplace(key, Bytes(file.value(name)));
+  const std::vector<std::string> keys = UserSettingsKeys();
+  std::vector<std::string> unknown;
+  for (const QString& name : file.allKeys()) {
+    const std::string key = name.toStdString();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+      unknown.push_back(key);
+    else
+      texts.emplace(key, Bytes(file.value(name)));
   }
   SettingsReading reading = ReadUserSettings(texts);
   kept.settings = std::move(reading.settings);
-  if (!reading.ignored.empty())
-    kept.note = "Settings ignored, as they do not fit: " + Join(reading.ignored) + " (in " +
+  std::vector<std::string> ignored = std::move(reading.ignored);
+  ignored.insert(ignored.end(), unknown.begin(), unknown.end());
+  if (!ignored.empty())
+    kept.note = "Settings ignored, as they are unknown or do not fit: " + Join(ignored) + " (in " +
                 file.fileName().toStdString() + ")";
   return kept;
 }
