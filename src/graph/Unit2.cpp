@@ -190,8 +190,10 @@ void TForm2::paintEvent(QPaintEvent*) {
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
-  // A larger window gets a larger picture, with the drawing kept.
-  const QSize size = picture_.size().expandedTo(event->size());
+  // A larger window gets a larger picture, with the drawing kept. The
+  // window's own size counts too: a resize that the platform reports late
+  // can carry a size the window has already left.
+  const QSize size = picture_.size().expandedTo(event->size()).expandedTo(this->size());
   if (size != picture_.size()) {
     QImage larger(size, QImage::Format_RGB32);
     larger.fill(palette().color(QPalette::Window));

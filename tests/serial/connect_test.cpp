@@ -98,12 +98,12 @@ TEST(Connect, ToTheOpenPortReopensIt) {
   termios dcb{};
   ASSERT_EQ(Connect(ports, board.name(), LineSettings{}, handle, dcb).failed, std::nullopt);
   const LineSettings fast{115200, 8, Parity::kNone, 2, FlowControl::kNone};
-  ASSERT_TRUE(ApplyLineSettings(ports, handle, fast, dcb).applied);
+  ASSERT_EQ(ApplyLineSettings(ports, handle, fast, dcb).error, 0);
   for (const std::string& name : {board.name(), dir / "COM7"}) {
     SCOPED_TRACE(name);
     const std::size_t closed = ports.closed.size();
     const ConnectResult r = Connect(ports, name, fast, handle, dcb);
-    EXPECT_EQ(r.failed, std::nullopt) << r.detail;
+    EXPECT_EQ(r.failed, std::nullopt) << r.error;
     ASSERT_GE(handle, 0);
     EXPECT_EQ(ports.closed.size(), closed + 1) << "the old descriptor is closed";
     EXPECT_EQ(LineSettingsOf(dcb), fast);
@@ -111,17 +111,18 @@ TEST(Connect, ToTheOpenPortReopensIt) {
     ASSERT_TRUE(PosixPorts().GetSettings(board.line(), now));
     EXPECT_EQ(LineSettingsOf(now), fast);
     const std::string probe = "reopened";
-    EXPECT_EQ(
-        ports.Write(handle, {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()},
-                    200ms),
-        probe.size());
+    EXPECT_EQ(ports
+                  .Write(handle,
+                         {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()}, 200ms)
+                  .value,
+              probe.size());
     EXPECT_EQ(board.Take(probe.size(), 1s), probe);
   }
   ports.fail = ConnectStep::kSetSettings;
   EXPECT_EQ(Connect(ports, board.name(), fast, handle, dcb).failed, ConnectStep::kSetSettings);
   EXPECT_EQ(handle, -1) << "closed for the reopening, which failed";
   EXPECT_EQ(ports.opened, ports.closed) << "nothing held";
-  const int free_again = PosixPorts().Open(board.name());
+  const int free_again = PosixPorts().Open(board.name()).value;
   EXPECT_GE(free_again, 0);
   PosixPorts().Close(free_again);
 }
@@ -140,7 +141,7 @@ TEST(Connect, DisconnectClosesThePortAndFreesIt) {
   EXPECT_EQ(ports.closed.count(open_port), 1u);
   Disconnect(ports, handle);
   EXPECT_EQ(ports.closed.size(), 1u) << "a second Disconnect closes nothing";
-  const int free_again = PosixPorts().Open(board.name());
+  const int free_again = PosixPorts().Open(board.name()).value;
   EXPECT_GE(free_again, 0);
   PosixPorts().Close(free_again);
 }
