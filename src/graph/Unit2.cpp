@@ -113,8 +113,7 @@ class PictureCanvas final : public brunsvoll::PlotCanvas {
 
 }  // namespace
 
-TForm2::TForm2(brunsvoll::Application& app, QWidget* owner)
-    : QWidget(owner, Qt::Tool), app_(app) {
+TForm2::TForm2(brunsvoll::Application& app, QWidget* owner) : QWidget(owner, Qt::Tool), app_(app) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Graphical view"));
   resize(1339, 477);
