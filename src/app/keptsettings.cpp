@@ -81,8 +81,14 @@ KeptSettings ReadKeptSettings() {
 bool WriteKeptSettings(const UserSettings& settings) {
   QSettings file = OpenSettings();
   if (file.status() != QSettings::NoError) return false;
-  for (const auto& [key, text] : UserSettingsTexts(settings))
-    file.setValue(QString::fromStdString(key), Value(text));
+  const SettingsTexts texts = UserSettingsTexts(settings);
+  for (const std::string& key : UserSettingsKeys()) {
+    const auto text = texts.find(key);
+    if (text == texts.end())
+      file.remove(QString::fromStdString(key));  // not kept: the start value next time
+    else
+      file.setValue(QString::fromStdString(key), Value(text->second));
+  }
   file.sync();
   return file.status() == QSettings::NoError;
 }
@@ -92,7 +98,10 @@ void RestoreSettings(TForm1& form, Application& app, const UserSettings& s, std:
   if (s.script) form.Edit1->setText(NameToText(*s.script));
   if (s.binary) form.Edit3->setText(NameToText(*s.binary));
   if (s.line) form.SetPortLineSettings(*s.line);
-  if (s.tolerance) workspace::check_tolerance = *s.tolerance;
+  if (s.tolerance) {
+    workspace::check_tolerance = *s.tolerance;
+    workspace::check_tolerance_fixed = true;
+  }
   if (s.main_window) form.PlaceFrame(Point(*s.main_window));
   if (s.graph_window) form.SetGraphPlace(Point(*s.graph_window));
   if (s.folder && !app.files().SetCurrentDirectory(*s.folder))
@@ -106,7 +115,8 @@ UserSettings CurrentSettings(TForm1& form, Application& app) {
   s.script = TextToName(form.Edit1->text());
   s.binary = TextToName(form.Edit3->text());
   s.line = form.PortLineSettings();
-  s.tolerance = workspace::check_tolerance;
+  // Only a tolerance that was set; until then the frame's rule judges.
+  if (workspace::check_tolerance_fixed) s.tolerance = workspace::check_tolerance;
   s.main_window = Place(form.pos());
   s.graph_window = Place(form.GraphPlace());
   const std::string folder = app.files().CurrentDirectory();

@@ -32,8 +32,8 @@ std::string SettingsFilePath();
 // Reads the settings file; a missing file gives no values and no note.
 KeptSettings ReadKeptSettings();
 
-// Writes `settings` into the settings file, keeping any other keys it has.
-// False when it could not be written.
+// Writes `settings` into the settings file, keeping any other keys it has;
+// a value that is absent is removed. False when it could not be written.
 bool WriteKeptSettings(const UserSettings& settings);
 
 // Puts the values into the window (before it is shown) and the workspace;

@@ -32,7 +32,7 @@ struct UserSettings {
   std::optional<std::string> script;      // "asm file"
   std::optional<std::string> binary;      // "bin file"
   std::optional<std::string> folder;      // the working folder, an absolute path
-  std::optional<std::int32_t> tolerance;  // "Check tolerance...", 0 or more
+  std::optional<std::int32_t> tolerance;  // set by "Check tolerance...", 0 or more
   std::optional<WindowPlace> main_window;
   std::optional<WindowPlace> graph_window;  // where "Graphical view" opens its windows
   bool operator==(const UserSettings&) const = default;

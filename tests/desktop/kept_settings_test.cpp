@@ -80,7 +80,7 @@ TEST_F(KeptSettings, WhatTheBoxesHeldIsKeptHoweverTheWindowClosesAndShownAtTheNe
   EXPECT_EQ(Line("script"), "script=/boards/new.asm");
   EXPECT_EQ(Line("binary"), "binary=D:\\\\temp\\\\quandor\\\\MIPS\\\\src\\\\test01.bin");
   EXPECT_EQ(Line("folder"), "folder=" + work_.path());
-  EXPECT_EQ(Line("tolerance"), "tolerance=64");
+  EXPECT_EQ(Line("tolerance"), "") << "none was set: the frame's rule judges";
   EXPECT_EQ(Line("settings"), "settings=\"baud=19200 data=8 parity=none stop=1 flow=none\"");
   EXPECT_EQ(Line("main"), "main=120 60");
 
@@ -112,7 +112,7 @@ TEST_F(KeptSettings, DefaultsStartsWithTheStartValuesAndTheCloseBoxKeepsThem) {
   x_->Click(g.x + g.width + f.right - 10, g.y - f.top / 2);
   ExpectEnded();
   EXPECT_EQ(Line("name"), "name=COM7");
-  EXPECT_EQ(Line("tolerance"), "tolerance=64");
+  EXPECT_EQ(Line("tolerance"), "") << "the start value: none set";
   EXPECT_EQ(Line("main"), "main=0 0");
   EXPECT_EQ(Line("script"), "script=D:\\\\temp\\\\quandor\\\\MIPS\\\\src\\\\test01.asm");
 }
@@ -128,7 +128,7 @@ TEST_F(KeptSettings, ASettingsFileThatCannotBeUsedIsIgnoredNeverACrash) {
   x_->Tool({"wmctrl", "-c", kMain});
   ExpectEnded();
   EXPECT_EQ(Line("name"), "name=COM9");
-  EXPECT_EQ(Line("tolerance"), "tolerance=64");
+  EXPECT_EQ(Line("tolerance"), "");
   EXPECT_EQ(Line("main"), "main=0 0");
   EXPECT_EQ(Line("folder"), "folder=" + work_.path());
 

@@ -39,6 +39,8 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   const KeptSettings nothing = ReadKeptSettings();
   EXPECT_EQ(nothing.settings, UserSettings{}) << "no file: the start values stay";
   EXPECT_EQ(nothing.note, "");
+  EXPECT_EQ(CurrentSettings(form(), *app).tolerance, std::nullopt)
+      << "until a tolerance is set, the frame's rule judges and nothing is kept";
 
   const std::string odd_name = std::string("/boards/caf\xE9.asm");  // not UTF-8
   form().Edit1->setText(NameToText(odd_name));
@@ -46,7 +48,8 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   form().Edit4->setText(QStringLiteral("/dev/ttyUSB0"));
   const LineSettings fast{115200, 8, Parity::kNone, 2, FlowControl::kRtsCts};
   form().SetPortLineSettings(fast);
-  workspace::check_tolerance = 32;
+  workspace::check_tolerance = 32;  // as "Check tolerance..." sets it
+  workspace::check_tolerance_fixed = true;
   ASSERT_TRUE(PosixFiles().SetCurrentDirectory(work.path()));
   Press(form().Button18);
   Form2->move(0, 50);
@@ -68,15 +71,23 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   form().Edit4->setText(QStringLiteral("COM7"));
   form().SetPortLineSettings(LineSettings{});
   workspace::check_tolerance = 64;
+  workspace::check_tolerance_fixed = false;
   ASSERT_TRUE(PosixFiles().SetCurrentDirectory(start));
   EXPECT_EQ(Note(read.settings), "");
   EXPECT_EQ(TextToName(form().Edit1->text()), odd_name);
   EXPECT_EQ(form().Edit4->text().toStdString(), "/dev/ttyUSB0");
   EXPECT_EQ(form().PortLineSettings(), fast);
   EXPECT_EQ(workspace::check_tolerance, 32);
+  EXPECT_TRUE(workspace::check_tolerance_fixed);
   EXPECT_EQ(PosixFiles().CurrentDirectory(), work.path());
   Press(form().Button18);
   EXPECT_EQ(Form2->pos(), QPoint(0, 50)) << "Graphical view opens where the last one stood";
+
+  // Written without a tolerance (a run started with --defaults), the file
+  // keeps none.
+  workspace::check_tolerance_fixed = false;
+  ASSERT_TRUE(WriteKeptSettings(CurrentSettings(form(), *app)));
+  EXPECT_EQ(ReadKeptSettings().settings.tolerance, std::nullopt);
 }
 
 TEST_F(KeptSettingsWindow, WhatCannotBeUsedIsIgnoredAndNamedInTheStatusLine) {
@@ -98,6 +109,7 @@ TEST_F(KeptSettingsWindow, WhatCannotBeUsedIsIgnoredAndNamedInTheStatusLine) {
   EXPECT_EQ(form().Edit4->text().toStdString(), "COM9");
   EXPECT_EQ(form().PortLineSettings(), LineSettings{});
   EXPECT_EQ(workspace::check_tolerance, 64);
+  EXPECT_FALSE(workspace::check_tolerance_fixed);
 }
 
 TEST_F(KeptSettingsWindow, AFileThatCannotBeReadIsLeftAsItIs) {
