@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,18 +71,17 @@ QString HarmonicCaption(bool sine, int k) {
 TForm1::TForm1(brunsvoll::Application& app, QWidget* parent) : QMainWindow(parent), app_(app) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Brunsvoll v0.1"));
-  auto* client = new QWidget(this);
-  client->setObjectName(QStringLiteral("Form1Client"));
-  client->setFixedSize(1387, 657);
-  setCentralWidget(client);
+  QWidget* client = BuildClientArea();
   BuildMenu();
   BuildToolsMenu();
+  BuildPortMenu();
+  BuildWindowMenu();
   BuildControls(client);
   BuildHarmonicBoxes(client);
   log_ = std::make_unique<brunsvoll::MemoLog>(Memo1, app_.observer());
   app_.AddFlush([this] { log_->Flush(); });
   BindHandlers();
-  move(0, 0);
+  PlaceFrame(QPoint(0, 0));
 }
 
 TForm1::~TForm1() {
@@ -121,6 +121,8 @@ void TForm1::BuildControls(QWidget* client) {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setLineWrapMode(brunsvoll::LogView::WidgetWidth);
+  // The listings' columns and hex dumps line up in a fixed-pitch font.
+  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Image1->stackUnder(Memo1);
 
   // Explicit groups: Qt's automatic exclusivity looks into nested children,
@@ -268,9 +270,12 @@ void TForm1::Button12Click(QObject*) { log_->Clear(); }
 
 void TForm1::Button18Click(QObject*) {
   // One more graph window per press; earlier ones keep their state. They are
-  // children of the main window: in front of it, without a task-bar entry of
-  // their own, and gone when it closes.
+  // the main window's tool windows: in front of it, without a task-bar entry
+  // of their own, and gone when it closes; the "Window" menu brings each
+  // back to the front.
   Form2 = new TForm2(app_, this);
+  PlaceGraphWindow(Form2);
+  graph_windows_.emplace_back(Form2);
   Form2->show();
 }
 

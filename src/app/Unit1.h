@@ -5,10 +5,15 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QPoint>
+#include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/forms.h"
 #include "app/memolog.h"
@@ -22,7 +27,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTimer;
+class TForm2;
 
 namespace brunsvoll {
 class Application;
@@ -102,6 +109,15 @@ class TForm1 : public QMainWindow {
   QMenu* Tools1;
   QAction* Checktheboardsanswer1;
   QAction* Checktolerance1;
+  // "Port": the open port closed again.
+  QMenu* Port1;
+  QAction* Disconnect1;
+  // "Window": an item for each graph window that is open, bringing it to
+  // the front.
+  QMenu* Window1;
+  // Beside the status line, in the window's status bar: which port is open
+  // at which settings ("COM7 · 19200 8N1"), or "no port open".
+  QLabel* PortLabel1;
 
   // CheckBox1 .. CheckBox132 by number.
   QCheckBox* CheckBox(int number) const {
@@ -122,6 +138,19 @@ class TForm1 : public QMainWindow {
   void SetPortLayer(brunsvoll::PortLayer& ports) { ports_ = &ports; }
   // The line settings of "Port settings", which the next "Connect" uses.
   const brunsvoll::LineSettings& PortLineSettings() const { return line_settings_; }
+  void SetPortLineSettings(const brunsvoll::LineSettings& line) { line_settings_ = line; }
+
+  // The client area, every control of the layout in it at its place. It
+  // scrolls inside the window when the screen is smaller than the layout.
+  QWidget* Client() const { return client_; }
+  // Places the window by its frame (the title bar's top-left corner) at
+  // `place`, or as near as keeps the whole frame on the screen, sized to show
+  // the whole layout where the screen allows.
+  void PlaceFrame(QPoint place);
+  // Where "Graphical view" opens its windows (their frames): the start value,
+  // unless set; and where the last one it opened stands.
+  void SetGraphPlace(QPoint place) { graph_place_ = place; }
+  QPoint GraphPlace() const;
 
   // Handlers. `Sender` is the control (or the timer) that ran them.
   void Button1Click(QObject* Sender);   // Open (script)
@@ -145,15 +174,19 @@ class TForm1 : public QMainWindow {
   void Exit1Click(QObject* Sender);
   void Checktheboardsanswer1Click(QObject* Sender);  // Check the board's answer
   void Checktolerance1Click(QObject* Sender);        // Check tolerance...
-  void Button10Click(QObject* Sender);       // Display binary
-  void Open1Click(QObject* Sender);          // File > Open: as the "Open" beside "asm file"
-  void Save1Click(QObject* Sender);          // File > Save: the log to a file
-  void Portsettings1Click(QObject* Sender);  // Properties > Port settings
+  void Button10Click(QObject* Sender);               // Display binary
+  void Open1Click(QObject* Sender);                  // File > Open: as the "Open" beside "asm file"
+  void Save1Click(QObject* Sender);                  // File > Save: the log to a file
+  void Portsettings1Click(QObject* Sender);          // Properties > Port settings
+  void Disconnect1Click(QObject* Sender);            // Port > Disconnect
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
+  // The scroll area in the window and the client area in it.
+  QWidget* BuildClientArea();
   void BuildControls(QWidget* client);
   // Points the control members at the controls made from the layout table.
   void FindControls(QWidget* client);
@@ -161,6 +194,16 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   void BuildToolsMenu();  // after "Properties", with its bindings
   void BindHandlers();
+  void BuildPortMenu();    // "Port" and the status bar's port label
+  void BuildWindowMenu();  // "Window"
+  void FillWindowMenu();
+  void PlaceGraphWindow(TForm2* window);  // at the place set, if any
+  // The port label, the port's buttons and "Disconnect" as the port is:
+  // open or not.
+  void ShowConnection();
+  // The window's size that shows the whole layout, with the scroll bars it
+  // needs where `room` cannot hold it.
+  QSize FittedSize(QSize room) const;
   // Shows the plain "Error" message box owned by this window.
   void ErrorMessage(const std::string& text);
   // The same box with the failure's reason as its secondary text; with no
@@ -176,4 +219,12 @@ class TForm1 : public QMainWindow {
   std::array<QCheckBox*, 133> check_boxes_{};
   std::unique_ptr<brunsvoll::MemoLog> log_;
   brunsvoll::LineSettings line_settings_;
+  QWidget* client_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  // The frame the window was last fitted to the screen with: once the window
+  // manager has framed the window, it is fitted again with its real frame.
+  QMargins fitted_frame_;
+  std::string open_port_;                        // the name the open port was connected by
+  std::vector<QPointer<TForm2>> graph_windows_;  // those "Graphical view" opened
+  std::optional<QPoint> graph_place_;
 };

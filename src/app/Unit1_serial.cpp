@@ -26,13 +26,13 @@ void TForm1::Button4Click(QObject*) {
   const std::string name = TextToName(Edit4->text());
   const ConnectResult result =
       Connect(Ports(), name, line_settings_, workspace::com_handle, workspace::com_dcb);
-  if (result.failed) {
+  if (!result.failed) open_port_ = name;
+  // A failure leaves an earlier connection, unless it was the port's own
+  // reopening.
+  ShowConnection();
+  if (result.failed)
     ErrorMessage(ConnectFailureText(*result.failed),
                  ConnectFailureDetail(result, name, workspace::com_handle));
-    return;
-  }
-  for (QPushButton* button : {Button3, Button5, Button6, Button7, Button9})
-    button->setEnabled(true);
 }
 
 void TForm1::Button3Click(QObject*) {
@@ -109,4 +109,5 @@ void TForm1::Portsettings1Click(QObject*) {
     }
   }
   line_settings_ = *chosen;
+  if (workspace::com_handle >= 0) ShowConnection();
 }

@@ -1,8 +1,10 @@
-// The Brunsvoll workbench.
+// The Brunsvoll workbench. `brunsvoll --defaults` starts with the start
+// values instead of the settings kept from the last run.
 #include <QApplication>
 #include <optional>
 
 #include "app/Unit1.h"
+#include "app/keptsettings.h"
 #include "app/options.h"
 #include "app/portwait.h"
 #include "app/qtdialogs.h"
@@ -23,8 +25,17 @@ int main(int argc, char** argv) {
   app.SetQuit([] { QCoreApplication::quit(); });
   // While a handler waits on the port, the windows keep answering.
   brunsvoll::EventLoopPortWait port_wait(app);
-  brunsvoll::StartUp(app);
+  brunsvoll::KeptSettings kept;
+  if (!options.defaults) kept = brunsvoll::ReadKeptSettings();
+  brunsvoll::StartUp(app, [&](TForm1& form) {
+    std::string note = kept.note;
+    brunsvoll::RestoreSettings(form, app, kept.settings, note);
+    if (!note.empty()) form.SetStatus(note);
+  });
   const int status = app.Terminated() ? 0 : QApplication::exec();
+  // However the window was closed (its close box, the window manager, Exit),
+  // what it held last is kept for the next run.
+  if (kept.writable && Form1) brunsvoll::WriteKeptSettings(brunsvoll::CurrentSettings(*Form1, app));
   delete Form1;
   return status;
 }

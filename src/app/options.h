@@ -14,6 +14,7 @@ namespace brunsvoll {
 struct ProgramOptions {
   bool help = false;
   bool version = false;
+  bool defaults = false;  // the start values, not the settings kept from the last run
   // The program's name and every argument that is not one of the table's,
   // in order, then a null pointer: what QApplication gets.
   std::vector<char*> qt_args;
@@ -31,6 +32,8 @@ struct ProgramOption {
 inline constexpr ProgramOption kProgramOptions[] = {
     {"--help", "show this text and exit.", &ProgramOptions::help},
     {"--version", "show the program's version and exit.", &ProgramOptions::version},
+    {"--defaults", "start with the start values instead of the settings kept from the last run.",
+     &ProgramOptions::defaults},
 };
 
 ProgramOptions ParseProgramOptions(int argc, char** argv);

@@ -31,7 +31,7 @@ QFont WorkbenchFont() {
   return font;
 }
 
-void StartUp(Application& app) {
+void StartUp(Application& app, const std::function<void(TForm1&)>& before_show) {
   // A write past a file-size limit then fails as a write error (reported as
   // "FileWrite error") instead of ending the program with the log unsaved.
   // The programs do this first thing in main; windows started elsewhere (the
@@ -41,6 +41,7 @@ void StartUp(Application& app) {
   QApplication::setFont(WorkbenchFont());
   Form1 = new TForm1(app);
   Form2 = new TForm2(app, Form1);
+  if (before_show) before_show(*Form1);
   Form1->show();
 }
 

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QFont>
+#include <functional>
+
+class TForm1;
 
 namespace brunsvoll {
 
@@ -13,7 +16,8 @@ QFont WorkbenchFont();
 
 // With the QApplication in place: reads the user's decimal separator, sets the
 // application's font, creates the main window `Form1` and the hidden graph
-// window `Form2`, and shows the main window.
-void StartUp(Application& app);
+// window `Form2`, and shows the main window, after `before_show` (when
+// given) has had the window.
+void StartUp(Application& app, const std::function<void(TForm1&)>& before_show = {});
 
 }  // namespace brunsvoll

@@ -70,6 +70,18 @@ std::string DescribeLineSettings(const LineSettings& s) {
          (s.stop_bits == 1 ? " stop bit, " : " stop bits, ") + kFlow[static_cast<int>(s.flow)];
 }
 
+std::string ShortLineSettings(const LineSettings& s) {
+  static constexpr char kParity[] = {'N', 'O', 'E'};
+  static constexpr const char* kFlow[] = {"", " RTS/CTS", " XON/XOFF"};
+  return std::to_string(s.baud) + " " + std::to_string(s.data_bits) +
+         kParity[static_cast<int>(s.parity)] + std::to_string(s.stop_bits) +
+         kFlow[static_cast<int>(s.flow)];
+}
+
+std::string OpenPortText(std::string_view name, const LineSettings& settings) {
+  return std::string(name) + " \xC2\xB7 " + ShortLineSettings(settings);  // U+00B7, in UTF-8
+}
+
 std::string LineSettingsWords(const LineSettings& s) {
   return "baud=" + std::to_string(s.baud) + " data=" + std::to_string(s.data_bits) +
          " parity=" + std::string(kParityWords[static_cast<int>(s.parity)]) +

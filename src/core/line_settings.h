@@ -42,6 +42,15 @@ bool IsValid(const LineSettings& settings);
 // control".
 std::string DescribeLineSettings(const LineSettings& settings);
 
+// Short, as serial programs show a line: "19200 8N1", with the flow control
+// after it when there is one ("115200 7E2 RTS/CTS", "9600 8N1 XON/XOFF").
+std::string ShortLineSettings(const LineSettings& settings);
+
+// What the window shows of its connection: "COM7 · 19200 8N1" for the port
+// `name` open at `settings`, or kNoPortOpenText.
+std::string OpenPortText(std::string_view name, const LineSettings& settings);
+inline constexpr char kNoPortOpenText[] = "no port open";
+
 // The batch driver's form: "baud=19200 data=8 parity=none stop=1 flow=none".
 std::string LineSettingsWords(const LineSettings& settings);
 // Applies words of that form (any of them, in any order, separated by single

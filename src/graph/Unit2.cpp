@@ -113,8 +113,7 @@ class PictureCanvas final : public brunsvoll::PlotCanvas {
 
 }  // namespace
 
-TForm2::TForm2(brunsvoll::Application& app, QWidget* owner)
-    : QWidget(owner, Qt::Window), app_(app) {
+TForm2::TForm2(brunsvoll::Application& app, QWidget* owner) : QWidget(owner, Qt::Tool), app_(app) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Graphical view"));
   resize(1339, 477);
@@ -190,8 +189,10 @@ void TForm2::paintEvent(QPaintEvent*) {
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
-  // A larger window gets a larger picture, with the drawing kept.
-  const QSize size = picture_.size().expandedTo(event->size());
+  // A larger window gets a larger picture, with the drawing kept. The
+  // window's own size counts too: a resize that the platform reports late
+  // can carry a size the window has already left.
+  const QSize size = picture_.size().expandedTo(event->size()).expandedTo(this->size());
   if (size != picture_.size()) {
     QImage larger(size, QImage::Format_RGB32);
     larger.fill(palette().color(QPalette::Window));

@@ -22,8 +22,9 @@ class TForm2 : public QWidget {
   Q_OBJECT
 
  public:
-  // `owner` is the main window: the graph window stays in front of it, has no
-  // task-bar entry of its own and goes when it closes.
+  // `owner` is the main window: the graph window is its tool window, which
+  // the window manager keeps in front of it, with no task-bar entry of its
+  // own, and it goes when the main window closes.
   TForm2(brunsvoll::Application& app, QWidget* owner);
   ~TForm2() override;
 

@@ -10,8 +10,6 @@
 namespace brunsvoll {
 namespace {
 
-constexpr char kHeldHereText[] = "Device or resource busy: this program already holds the port";
-
 // Whether `name` is the port this program holds open already.
 bool HeldHere(const std::string& name, int com_handle) {
   struct stat open_port {};
@@ -48,6 +46,8 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
 
 ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
                       int& com_handle, termios& com_dcb) {
+  // The lock of the open descriptor would refuse a second one.
+  if (HeldHere(name, com_handle)) Disconnect(ports, com_handle);
   const Result<int> opened = ports.Open(name);
   if (!opened) return {ConnectStep::kOpen, opened.error};
   const int fd = opened.value;
@@ -75,6 +75,12 @@ ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSetti
   return {};
 }
 
+void Disconnect(PortLayer& ports, int& com_handle) {
+  if (com_handle < 0) return;
+  ports.Close(com_handle);
+  com_handle = -1;
+}
+
 std::string PortOpenDetail(int error, const std::string& name) {
   if (error == EWOULDBLOCK || error == EBUSY)
     return SystemReason(EBUSY) + ": another program holds the port";
@@ -92,11 +98,9 @@ std::string PortOpenDetail(int error, const std::string& name) {
          group_name + "\", then log in again)";
 }
 
-std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name,
-                                 int com_handle) {
+std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name, int) {
   if (result.failed != ConnectStep::kOpen) return {};
-  const bool busy = result.error == EWOULDBLOCK || result.error == EBUSY;
-  return busy && HeldHere(name, com_handle) ? kHeldHereText : PortOpenDetail(result.error, name);
+  return PortOpenDetail(result.error, name);
 }
 
 ApplyResult ApplyLineSettings(PortLayer& ports, int com_handle, const LineSettings& line,

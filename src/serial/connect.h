@@ -32,6 +32,11 @@ const char* ConnectFailureText(ConnectStep step);
 // what this call opened and leaves an earlier connection as it was, so a
 // connection is never lost to a failed one, and a port is never left held
 // by a failed attempt.
+//
+// `name` naming the very port that is open (by any of its names) reopens
+// it: it is closed, then opened and set up anew, so that "Connect" means the
+// same for an open port as for any other. If the reopening fails, the port
+// stays closed (`com_handle` is -1).
 std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, int& com_handle,
                                    termios& com_dcb);
 
@@ -46,6 +51,10 @@ struct ConnectResult {
 ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
                       int& com_handle, termios& com_dcb);
 
+// Closes the open port, if any; `com_handle` becomes -1. The port's settings
+// in `com_dcb` stay, as the last ones it had.
+void Disconnect(PortLayer& ports, int& com_handle);
+
 // Why the port `name` did not open, from the errno of the open: the
 // system's reason, with what to do for a port that is held ("Device or
 // resource busy: another program holds the port") or refused ("Permission
@@ -53,10 +62,8 @@ ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSetti
 std::string PortOpenDetail(int error, const std::string& name);
 
 // The secondary text of a failed "Connect" to `name`, made right after it
-// while `com_handle` is still the port held before: why the open failed
-// (PortOpenDetail, or "Device or resource busy: this program already holds
-// the port" when `name` is that port). Only a failed open says why: "" for
-// the other steps.
+// (`com_handle` is the port held then): why the open failed
+// (PortOpenDetail). Only a failed open says why: "" for the other steps.
 std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name,
                                  int com_handle);
 

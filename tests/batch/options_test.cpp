@@ -1,7 +1,9 @@
 // brunsvoll-batch's options: --help (the source of its manual page) and
 // --version answer without running a script, and every other argument is
-// still a script's name.
+// still a script's name; and the desktop program's kept settings never
+// reach a script.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -100,6 +102,27 @@ TEST(BatchOptions, HelpListsEveryCommandOfTheReadme) {
         << "--help lists " << command << ", which the README lacks";
   for (const char* text : {"Exit status:", "\n  0  ", "\n  2  ", "--help", "--version"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
+}
+
+// A script starts from the start values whatever the desktop program kept,
+// and leaves the settings file as it found it (or absent), so scripts stay
+// reproducible.
+TEST(BatchOptions, TheKeptSettingsAreNeitherReadNorWritten) {
+  TempDir dir, config, empty;
+  ASSERT_EQ(mkdir((config / "brunsvoll").c_str(), 0700), 0);
+  const std::string kept =
+      "[Port]\nname=COM9\n[Files]\nscript=/boards/new.asm\n[Check]\ntolerance=5\n";
+  config.Write("brunsvoll/brunsvoll.ini", kept);
+  const std::string script =
+      "print Edit4\nprint Edit1\nset Edit4 COM5\nenter 9\npress Checktolerance1\n";
+  auto r = RunBatchWith({}, script, dir.path(), {}, {"XDG_CONFIG_HOME=" + config.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("print: Edit4=COM7\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("print: Edit1=D:"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(config / "brunsvoll/brunsvoll.ini"), kept);
+  r = RunBatchWith({}, script, dir.path(), {}, {"XDG_CONFIG_HOME=" + empty.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Entries(empty.path()).empty()) << "nothing written";
 }
 
 }  // namespace

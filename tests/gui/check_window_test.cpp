@@ -90,10 +90,12 @@ class CheckWindow : public Workbench {
 
 TEST_F(CheckWindow, ToolsFollowsPropertiesWithTheCheckAndItsTolerance) {
   const QList<QAction*> menus = form().menuBar()->actions();
-  ASSERT_EQ(menus.size(), 3);
+  ASSERT_EQ(menus.size(), 5);
   EXPECT_EQ(menus[0]->menu(), form().File1);
   EXPECT_EQ(menus[1]->menu(), form().Properties1);
   EXPECT_EQ(menus[2]->menu(), form().Tools1);
+  EXPECT_EQ(menus[3]->menu(), form().Port1);
+  EXPECT_EQ(menus[4]->menu(), form().Window1);
   EXPECT_EQ(form().Tools1->objectName().toStdString(), "Tools1");
   EXPECT_EQ(form().Tools1->title().toStdString(), "Tools");
   const QList<QAction*> items = form().Tools1->actions();

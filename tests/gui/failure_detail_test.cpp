@@ -145,13 +145,13 @@ TEST_F(FailureDetail, ConnectSaysWhyThePortDidNotOpen) {
   }
   close(other);
 
-  // Connected: the same port again is held by this program.
+  // Connected: the same port again is reopened, with no failure to show.
   form().Edit4->setText(NameToText(free_port.name()));
   Run(form().Button4);
   ASSERT_TRUE(dialogs.calls.empty());
   Run(form().Button4);
-  EXPECT_EQ(dialogs.details, std::vector<std::string>{
-                                 "Device or resource busy: this program already holds the port"});
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_TRUE(form().Button3->isEnabled());
 
   // "Send binary" of a missing file.
   form().Edit3->setText(NameToText(dir / "missing.bin"));

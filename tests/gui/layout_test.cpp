@@ -30,7 +30,7 @@ namespace {
 using Layout = Workbench;
 
 TEST_F(Layout, EveryControlAsLaidOut) {
-  ExpectLaidOut(&form(), form().centralWidget(), kForm1Client, kForm1Controls);
+  ExpectLaidOut(&form(), form().Client(), kForm1Client, kForm1Controls);
 }
 
 // The harmonic boxes: 64 sine and 64 cosine boxes numbered and placed by
@@ -98,7 +98,7 @@ TEST_F(Layout, HarmonicBoxes) {
       EXPECT_GE(box->y() - previous_top, 17) << "boxes of a column do not overlap";
       previous_top = box->y();
       EXPECT_FALSE(box->isChecked());
-      EXPECT_EQ(box->parentWidget(), form().centralWidget());
+      EXPECT_EQ(box->parentWidget(), form().Client());
     }
   }
   EXPECT_EQ(numbers.size(), 128u);
@@ -110,8 +110,8 @@ TEST_F(Layout, HarmonicBoxes) {
 TEST_F(Layout, WindowMenuAndTimer) {
   EXPECT_EQ(form().windowTitle().toStdString(), "Brunsvoll v0.1");
   EXPECT_EQ(QApplication::applicationName().toStdString(), "brunsvoll");
-  EXPECT_EQ(form().centralWidget()->size(), QSize(1387, 657));
-  EXPECT_EQ(form().centralWidget()->mapTo(&form(), QPoint(0, 0)).y(), form().menuBar()->height());
+  EXPECT_EQ(form().Client()->size(), QSize(1387, 657));
+  EXPECT_EQ(form().Client()->mapTo(&form(), QPoint(0, 0)).y(), form().menuBar()->height());
   EXPECT_EQ(form().pos(), QPoint(0, 0));
   EXPECT_TRUE(form().isVisible());
 
@@ -168,7 +168,7 @@ TEST_F(Layout, LooksAsLaidOut) {
   EXPECT_EQ(memo->lineWrapMode(), LogView::WidgetWidth);
   EXPECT_FALSE(memo->isReadOnly());
   // The picture box lies beneath the log.
-  const QObjectList siblings = form().centralWidget()->children();
+  const QObjectList siblings = form().Client()->children();
   EXPECT_LT(siblings.indexOf(form().Image1), siblings.indexOf(memo));
   for (QLabel* hint : {form().Label11, form().Label12}) {
     EXPECT_TRUE(hint->autoFillBackground());

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -85,6 +86,8 @@ TEST_F(LiveWait, WhileAReadWaitsTheWindowsPaintAndAnswerTheUser) {
   TForm2* graph = Form2;
   ASSERT_TRUE(graph->isVisible());
   QCheckBox* box = form().CheckBox(13);
+  // On a screen smaller than the layout, the user scrolls to the box first.
+  form().findChild<QScrollArea*>()->ensureWidgetVisible(box);
   PaintCounter box_paints(box);
   form().Log().Append("one line");
   form().Log().Flush();

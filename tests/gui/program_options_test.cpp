@@ -79,7 +79,7 @@ TEST(ProgramOptions, HelpVersionAndAMissingDisplayNeedNoDisplay) {
 TEST(ProgramOptions, HelpListsEachOptionOnItsOwnLine) {
   const ProcessResult r = RunWorkbench({}, {"--help"});
   ASSERT_EQ(r.status, 0);
-  for (const char* option : {"\n  --help ", "\n  --version "})
+  for (const char* option : {"\n  --help ", "\n  --version ", "\n  --defaults "})
     EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
 }
 

@@ -1,14 +1,19 @@
 // The serial buttons of the main window on a pseudo-terminal: the test holds
 // the board's end, the window opens the other end by the name in Edit4.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -136,7 +141,7 @@ TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
 TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) {
   ConnectToBoard();
   const int first = com_handle;
-  for (const std::string& name : {std::string("COM8"), board.name(), std::string("/dev/null")}) {
+  for (const std::string& name : {std::string("COM8"), std::string("/dev/null")}) {
     dialogs.calls.clear();
     ConnectTo(name);
     ASSERT_EQ(dialogs.calls.size(), 1u) << name;
@@ -146,6 +151,16 @@ TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) 
   board.Send("\x12\x34");
   Press(form().Button5);
   EXPECT_EQ(Status(), "2 bytes read") << "the first connection still works";
+
+  // The open port itself is reopened, with nothing to report.
+  dialogs.calls.clear();
+  ConnectTo(board.name());
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_GE(com_handle, 0);
+  for (QPushButton* b : PortButtons()) EXPECT_TRUE(b->isEnabled());
+  board.Send("\x56");
+  Press(form().Button5);
+  EXPECT_EQ(Status(), "1 bytes read") << "the reopened connection works";
 
   Board other;
   dialogs.calls.clear();
@@ -159,6 +174,44 @@ TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) 
   // The first port was let go: it can be connected again.
   ConnectTo(board.name());
   EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(SerialWindow, TheOpenPortIsShownBesideTheStatusLineAndDisconnectClosesIt) {
+  const auto shown = [this] { return form().PortLabel1->text().toStdString(); };
+  EXPECT_EQ(shown(), "no port open");
+  EXPECT_FALSE(form().Disconnect1->isEnabled());
+  EXPECT_EQ(form().Port1->title().toStdString(), "Port");
+  EXPECT_EQ(form().Disconnect1->text().toStdString(), "Disconnect");
+  EXPECT_TRUE(form().statusBar()->isVisible());
+
+  ConnectToBoard();
+  EXPECT_EQ(shown(), board.name() + " \u00b7 19200 8N1");
+  dialogs.settings_answers.push_back(LineSettings{115200, 8, Parity::kNone, 2, FlowControl::kNone});
+  form().Portsettings1->trigger();
+  EXPECT_EQ(shown(), board.name() + " \u00b7 115200 8N2") << "an open port takes them at once";
+  ConnectTo("COM8");  // a failure leaves the open port shown
+  EXPECT_EQ(shown(), board.name() + " \u00b7 115200 8N2");
+
+  Press(form().Button6);
+  ASSERT_TRUE(form().Timer1->isActive());
+  EXPECT_TRUE(form().Disconnect1->isEnabled());
+  form().Disconnect1->trigger();
+  EXPECT_EQ(com_handle, -1);
+  EXPECT_EQ(shown(), "no port open");
+  for (QPushButton* b : PortButtons())
+    EXPECT_FALSE(b->isEnabled()) << "as before Connect: " << b->objectName().toStdString();
+  EXPECT_FALSE(form().Timer1->isActive()) << "acquisition needs the port";
+  EXPECT_FALSE(form().Disconnect1->isEnabled());
+  const int other = open(board.name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(other, 0) << "the port is free for another program";
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+
+  // Connected again at the kept settings.
+  dialogs.calls.clear();
+  ConnectToBoard();
+  EXPECT_EQ(shown(), board.name() + " \u00b7 115200 8N2");
+  for (QPushButton* b : PortButtons()) EXPECT_TRUE(b->isEnabled());
 }
 
 TEST_F(SerialWindow, SendTransmitsTheConvertedImageAndSendBinaryAFile) {

@@ -1,9 +1,16 @@
 // The main window's own actions, the file dialogs and "Convert to bin".
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -11,6 +18,7 @@
 #include "full_disk.h"
 #include "graph/Unit2.h"
 #include "tempdir.h"
+#include "ui/logview.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
@@ -62,6 +70,69 @@ TEST_F(Window, EveryGraphicalViewPressOpensOneMoreWindow) {
             2);
   EXPECT_TRUE(form().isVisible());
   EXPECT_FALSE(app->Terminated());
+}
+
+TEST_F(Window, GraphWindowsAreToolWindowsOfTheMainWindowEachReachableFromTheWindowMenu) {
+  EXPECT_EQ(Form2->windowType(), Qt::Tool) << "the hidden one too";
+  for (int i = 0; i < 3; ++i) Press(form().Button18);
+  const auto items = [this] {
+    emit form().Window1->aboutToShow();
+    std::vector<std::string> texts;
+    for (QAction* a : form().Window1->actions())
+      texts.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (disabled)"));
+    return texts;
+  };
+  EXPECT_EQ(form().Window1->title().toStdString(), "Window");
+  EXPECT_EQ(items(),
+            (std::vector<std::string>{"Graphical view 1", "Graphical view 2", "Graphical view 3"}));
+  std::vector<TForm2*> graphs;
+  for (TForm2* w : form().findChildren<TForm2*>())
+    if (w->isVisible()) graphs.push_back(w);
+  ASSERT_EQ(graphs.size(), 3u);
+  for (TForm2* w : graphs) {
+    EXPECT_EQ(w->windowType(), Qt::Tool) << "kept in front of the main window";
+    EXPECT_EQ(w->parentWidget(), &form());
+  }
+  graphs[1]->close();
+  EXPECT_EQ(items(), (std::vector<std::string>{"Graphical view 1", "Graphical view 3"}));
+  graphs[0]->showMinimized();
+  emit form().Window1->aboutToShow();
+  form().findChild<QAction*>(QStringLiteral("Graphicalview1"))->trigger();
+  EXPECT_FALSE(graphs[0]->isMinimized()) << "brought back";
+  EXPECT_TRUE(graphs[0]->isVisible());
+  graphs[0]->close();
+  graphs[2]->close();
+  EXPECT_EQ(items(), std::vector<std::string>{"No graph window open (disabled)"});
+}
+
+TEST_F(Window, OnAScreenSmallerThanTheLayoutTheClientAreaScrollsUnchanged) {
+  const QRect room = form().screen()->availableGeometry();
+  auto* scroll = form().findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->widget(), form().Client());
+  EXPECT_EQ(form().Client()->size(), QSize(1387, 657)) << "the layout as it is";
+  if (room.width() >= 1387) GTEST_SKIP() << "the screen holds the whole layout";
+  EXPECT_LE(form().frameGeometry().width(), room.width()) << "the window fits the screen";
+  QScrollBar* bar = scroll->horizontalScrollBar();
+  EXPECT_EQ(bar->maximum(), 1387 - scroll->viewport()->width());
+  // The workbench's right edge is reached by scrolling.
+  scroll->ensureWidgetVisible(form().Edit11);
+  const QPoint at = form().Edit11->mapTo(scroll->viewport(), QPoint(0, 0));
+  EXPECT_GE(at.x(), 0);
+  EXPECT_LE(at.x() + form().Edit11->width(), scroll->viewport()->width());
+  EXPECT_EQ(form().Edit11->pos(), QPoint(1322, 538)) << "its place in the layout is kept";
+}
+
+TEST_F(Window, TheLogIsShownInTheFixedPitchFont) {
+  const QFont font = form().Memo1->font();
+  EXPECT_EQ(font, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  const QFontMetrics metrics(font);
+  // Every character as wide as every other: the columns of the listings
+  // and the hex dumps line up.
+  for (const char* text : {"iiii", "1111", "    ", "WWWW", "----", "FFFF"})
+    EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(text)),
+              metrics.horizontalAdvance(QStringLiteral("0000")))
+        << text;
 }
 
 TEST_F(Window, OpenPutsTheChosenPathInTheEditAndMovesTheWorkingDirectory) {

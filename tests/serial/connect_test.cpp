@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "board.h"
 #include "failing_ports.h"
+#include "tempdir.h"
 
 namespace brunsvoll {
 namespace {
@@ -16,6 +18,7 @@ using namespace std::chrono_literals;
 using testing::Board;
 using testing::FailingPorts;
 using testing::kConnectSteps;
+using testing::TempDir;
 
 TEST(Connect, AFailedStepClosesWhatItOpenedAndARetrySucceeds) {
   Board board;
@@ -52,7 +55,6 @@ TEST(Connect, ASecondConnectKeepsTheOpenPortUnlessTheNewOneIsUp) {
 
   // Failures, whichever step: the connection to a stays, and so does its
   // lock.
-  EXPECT_EQ(Connect(ports, a.name(), handle, dcb), ConnectStep::kOpen) << "held by this program";
   EXPECT_EQ(Connect(ports, "/dev/null", handle, dcb), ConnectStep::kGetSettings);
   ports.fail = ConnectStep::kTimeoutCheck;
   EXPECT_EQ(Connect(ports, b.name(), handle, dcb), ConnectStep::kTimeoutCheck);
@@ -82,6 +84,66 @@ TEST(Connect, ASecondConnectKeepsTheOpenPortUnlessTheNewOneIsUp) {
   EXPECT_EQ(b.Take(probe.size(), 1s), probe);
   ports.Close(handle);
   EXPECT_EQ(ports.opened, ports.closed) << "nothing leaked";
+}
+
+// "Connect" to the port that is open, by its name or another one, after its
+// settings changed: the port is closed and opened anew with the settings,
+// never refused as held; a reopening that fails leaves it closed and free.
+TEST(Connect, ToTheOpenPortReopensIt) {
+  Board board;
+  TempDir dir;  // the board's second name, as its link COM7 is
+  ASSERT_EQ(symlink(board.name().c_str(), (dir / "COM7").c_str()), 0);
+  FailingPorts ports;
+  int handle = -1;
+  termios dcb{};
+  ASSERT_EQ(Connect(ports, board.name(), LineSettings{}, handle, dcb).failed, std::nullopt);
+  const LineSettings fast{115200, 8, Parity::kNone, 2, FlowControl::kNone};
+  ASSERT_EQ(ApplyLineSettings(ports, handle, fast, dcb).error, 0);
+  for (const std::string& name : {board.name(), dir / "COM7"}) {
+    SCOPED_TRACE(name);
+    const std::size_t closed = ports.closed.size();
+    const ConnectResult r = Connect(ports, name, fast, handle, dcb);
+    EXPECT_EQ(r.failed, std::nullopt) << r.error;
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(ports.closed.size(), closed + 1) << "the old descriptor is closed";
+    EXPECT_EQ(LineSettingsOf(dcb), fast);
+    termios now{};
+    ASSERT_TRUE(PosixPorts().GetSettings(board.line(), now));
+    EXPECT_EQ(LineSettingsOf(now), fast);
+    const std::string probe = "reopened";
+    EXPECT_EQ(ports
+                  .Write(handle,
+                         {reinterpret_cast<const std::uint8_t*>(probe.data()), probe.size()}, 200ms)
+                  .value,
+              probe.size());
+    EXPECT_EQ(board.Take(probe.size(), 1s), probe);
+  }
+  ports.fail = ConnectStep::kSetSettings;
+  EXPECT_EQ(Connect(ports, board.name(), fast, handle, dcb).failed, ConnectStep::kSetSettings);
+  EXPECT_EQ(handle, -1) << "closed for the reopening, which failed";
+  EXPECT_EQ(ports.opened, ports.closed) << "nothing held";
+  const int free_again = PosixPorts().Open(board.name()).value;
+  EXPECT_GE(free_again, 0);
+  PosixPorts().Close(free_again);
+}
+
+TEST(Connect, DisconnectClosesThePortAndFreesIt) {
+  Board board;
+  FailingPorts ports;
+  int handle = -1;
+  termios dcb{};
+  Disconnect(ports, handle);
+  EXPECT_TRUE(ports.closed.empty()) << "no port open: nothing to close";
+  ASSERT_EQ(Connect(ports, board.name(), LineSettings{}, handle, dcb).failed, std::nullopt);
+  const int open_port = handle;
+  Disconnect(ports, handle);
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(ports.closed.count(open_port), 1u);
+  Disconnect(ports, handle);
+  EXPECT_EQ(ports.closed.size(), 1u) << "a second Disconnect closes nothing";
+  const int free_again = PosixPorts().Open(board.name()).value;
+  EXPECT_GE(free_again, 0);
+  PosixPorts().Close(free_again);
 }
 
 }  // namespace

@@ -217,8 +217,6 @@ TEST(ConnectWithSettings, AFailedOpenSaysWhy) {
       {"a folder", dir.path(), std::nullopt, "Is a directory"},
       {"a port another program holds", held_elsewhere.name(), std::nullopt,
        "Device or resource busy: another program holds the port"},
-      {"the port this program holds", held_here.name(), std::nullopt,
-       "Device or resource busy: this program already holds the port"},
       {"a port the user may not open", device, EACCES, group_hint},
       {"a port only its owner may open", owner_only, EACCES, "Permission denied"},
       {"a port in the driver's exclusive mode", board.name(), EBUSY,

@@ -194,7 +194,7 @@ void Save(Driver& d, const std::string& args) {
   QObject* target = d.FindOrFail(name);
   QWidget* client = nullptr;
   if (auto* main = qobject_cast<TForm1*>(target))
-    client = main->centralWidget();
+    client = main->Client();
   else if (auto* graph = qobject_cast<TForm2*>(target))
     client = graph;
   else

@@ -22,11 +22,13 @@ namespace {
 
 // Qt's notes that no script can act on, by their start: the runtime folder
 // Qt falls back to when XDG_RUNTIME_DIR is not set (a cron job, a container),
-// and the offscreen platform's lack of window-size hints, which only a window
-// manager would read. Every other diagnostic of Qt is kept.
+// and the offscreen platform's lack of window-size hints and of raising a
+// window (a graph window, a tool window, is raised as it is shown), which
+// only a window manager would act on. Every other diagnostic of Qt is kept.
 constexpr std::string_view kQtNoise[] = {
     "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to ",
     "This plugin does not support propagateSizeHints()",
+    "This plugin does not support raise()",
 };
 
 void QtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {

@@ -1,0 +1,154 @@
+// What the workbench keeps between runs, through the real program started
+// again over a real configuration folder (XDG_CONFIG_HOME), under a window
+// manager: the boxes typed into, the window moved, and the program ended by
+// the window manager, by File > Exit and by the close box.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "tempdir.h"
+#include "xsession.h"
+
+namespace brunsvoll::testing {
+namespace {
+
+constexpr char kMain[] = "Brunsvoll v0.1";
+
+class KeptSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = XSession::MissingTool();
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
+    x_ = std::make_unique<XSession>(1600, 900);
+    ASSERT_TRUE(x_->Up()) << "Xvfb with openbox did not come up";
+  }
+
+  std::string File() const { return config_ / "brunsvoll/brunsvoll.ini"; }
+  // The line of `key` in the settings file ("" when there is none).
+  std::string Line(const std::string& key) const {
+    const std::string text = ReadFile(File());
+    const std::size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  }
+
+  // Starts the program and waits for its window.
+  void Start(const std::vector<std::string>& args = {}) {
+    program_ = std::make_unique<DesktopProcess>(
+        *x_, work_.path(), std::vector<std::string>{"XDG_CONFIG_HOME=" + config_.path()}, args);
+    const auto windows = x_->WaitForWindows(kMain);
+    ASSERT_EQ(windows.size(), 1u) << program_->Errors();
+    main_ = windows[0];
+  }
+  // Where the window's frame stands.
+  std::pair<int, int> FramePlace() const {
+    const XGeometry g = x_->Geometry(main_);
+    const XFrame f = x_->Frame(main_);
+    return {g.x - f.left, g.y - f.top};
+  }
+  // Types `text` into the edit box at (left, top) of the client area, over
+  // what it held (the menu bar above is 7 to 31 pixels high for the click).
+  void TypeInto(int left, int top, const std::string& text) {
+    const XGeometry g = x_->Geometry(main_);
+    x_->Click(g.x + left + 40, g.y + 20 + top + 10);
+    x_->Keys({"ctrl+a"});
+    x_->Type(text);
+  }
+  void ExpectEnded() {
+    EXPECT_TRUE(x_->WaitUntilGone(kMain));
+    EXPECT_EQ(program_->Wait(), 0) << program_->Errors();
+  }
+
+  TempDir config_, work_;
+  std::unique_ptr<XSession> x_;
+  std::unique_ptr<DesktopProcess> program_;
+  XWindow main_ = 0;
+};
+
+TEST_F(KeptSettings, WhatTheBoxesHeldIsKeptHoweverTheWindowClosesAndShownAtTheNextStart) {
+  // The first start: the start values, and the window at the top left.
+  Start();
+  EXPECT_EQ(FramePlace(), std::make_pair(0, 0));
+  TypeInto(68, 21, "/boards/new.asm");  // "asm file"
+  TypeInto(68, 75, "COM9");             // "COM port"
+  x_->Tool({"wmctrl", "-r", kMain, "-e", "0,120,60,-1,-1"});
+  ASSERT_TRUE(x_->WaitForWindows(kMain).size() == 1u);
+  x_->Tool({"wmctrl", "-c", kMain});  // as the window manager closes it
+  ExpectEnded();
+  EXPECT_EQ(Line("name"), "name=COM9");
+  EXPECT_EQ(Line("script"), "script=/boards/new.asm");
+  EXPECT_EQ(Line("binary"), "binary=D:\\\\temp\\\\quandor\\\\MIPS\\\\src\\\\test01.bin");
+  EXPECT_EQ(Line("folder"), "folder=" + work_.path());
+  EXPECT_EQ(Line("tolerance"), "") << "none was set: the frame's rule judges";
+  EXPECT_EQ(Line("settings"), "settings=\"baud=19200 data=8 parity=none stop=1 flow=none\"");
+  EXPECT_EQ(Line("main"), "main=120 60");
+
+  // The next start shows them; File > Exit, answered Yes, keeps them again.
+  Start();
+  x_->Screenshot("kept-place");
+  EXPECT_EQ(FramePlace(), std::make_pair(120, 60));
+  TypeInto(68, 48, "/boards/new.bin");  // "bin file"
+  const XGeometry g = x_->Geometry(main_);
+  x_->Click(g.x + 12, g.y + 6);  // "File"
+  x_->Keys({"Up", "Return"});    // its last item, "Exit"
+  x_->Keys({"Return"});          // "Sure to quit?" Yes
+  ExpectEnded();
+  EXPECT_EQ(Line("name"), "name=COM9") << "read at the start, kept at the end";
+  EXPECT_EQ(Line("script"), "script=/boards/new.asm");
+  EXPECT_EQ(Line("binary"), "binary=/boards/new.bin");
+  EXPECT_EQ(Line("main"), "main=120 60");
+}
+
+TEST_F(KeptSettings, DefaultsStartsWithTheStartValuesAndTheCloseBoxKeepsThem) {
+  ASSERT_EQ(mkdir((config_ / "brunsvoll").c_str(), 0700), 0);
+  config_.Write("brunsvoll/brunsvoll.ini",
+                "[Port]\nname=COM9\n[Check]\ntolerance=5\n[Windows]\nmain=120 60\n");
+  Start({"--defaults"});
+  EXPECT_EQ(FramePlace(), std::make_pair(0, 0));
+  // The close box: at the right end of the title bar.
+  const XGeometry g = x_->Geometry(main_);
+  const XFrame f = x_->Frame(main_);
+  x_->Click(g.x + g.width + f.right - 10, g.y - f.top / 2);
+  ExpectEnded();
+  EXPECT_EQ(Line("name"), "name=COM7");
+  EXPECT_EQ(Line("tolerance"), "") << "the start value: none set";
+  EXPECT_EQ(Line("main"), "main=0 0");
+  EXPECT_EQ(Line("script"), "script=D:\\\\temp\\\\quandor\\\\MIPS\\\\src\\\\test01.asm");
+}
+
+TEST_F(KeptSettings, ASettingsFileThatCannotBeUsedIsIgnoredNeverACrash) {
+  ASSERT_EQ(mkdir((config_ / "brunsvoll").c_str(), 0700), 0);
+  // Values that do not fit are ignored, the others used.
+  config_.Write("brunsvoll/brunsvoll.ini",
+                "[Port]\nname=COM9\nsettings=baud=fast\n[Check]\ntolerance=-3\n"
+                "[Windows]\nmain=far away\ngraph=1,2\n[Files]\nfolder=relative\n");
+  Start();
+  EXPECT_EQ(FramePlace(), std::make_pair(0, 0));
+  x_->Tool({"wmctrl", "-c", kMain});
+  ExpectEnded();
+  EXPECT_EQ(Line("name"), "name=COM9");
+  EXPECT_EQ(Line("tolerance"), "");
+  EXPECT_EQ(Line("main"), "main=0 0");
+  EXPECT_EQ(Line("folder"), "folder=" + work_.path());
+
+  // Bytes that are no settings file at all.
+  const std::string garbage("\xFF\xFE[\x00\x01=\n[[[=]\n\x80\x80", 14);
+  config_.Write("brunsvoll/brunsvoll.ini", garbage);
+  Start();
+  x_->Tool({"wmctrl", "-c", kMain});
+  ExpectEnded();
+
+  // A folder in the file's place: nothing can be read or written there.
+  ASSERT_EQ(unlink(File().c_str()), 0);
+  ASSERT_EQ(mkdir(File().c_str(), 0700), 0);
+  Start();
+  x_->Tool({"wmctrl", "-c", kMain});
+  ExpectEnded();
+  struct stat st {};
+  ASSERT_EQ(stat(File().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << "left as it was";
+}
+
+}  // namespace
+}  // namespace brunsvoll::testing
