@@ -1,0 +1,77 @@
+#include "campaign/result.h"
+
+#include <cmath>
+
+#include "campaign/text.h"
+#include "check/board_check.h"
+#include "check/check_report.h"
+
+namespace brunsvoll::campaign {
+
+const char* VerdictText(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kPass:
+      return "PASS";
+    case Verdict::kFail:
+      return "FAIL";
+    case Verdict::kNoAnswer:
+      return "NO ANSWER";
+    case Verdict::kOutOfRange:
+      return "OUT OF RANGE";
+    case Verdict::kSkipped:
+      return "SKIPPED";
+  }
+  return "";
+}
+
+bool FailsTheRun(Verdict verdict) {
+  return verdict == Verdict::kFail || verdict == Verdict::kNoAnswer;
+}
+
+Diagnosis DiagnoseAnswer(const FrameBytes&, const std::vector<std::uint8_t>&) {
+  return {kNotComputed, kNotComputed};
+}
+
+void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, std::int32_t tolerance,
+           FrameResult& r) {
+  r.tolerance = tolerance;
+  r.sent.assign(sent.begin(), sent.end());
+  if (received.size() > kAnswerBytes) received.resize(kAnswerBytes);
+  r.received = std::move(received);
+  const BoardCheck c = CheckBoardAnswer(sent, r.received, tolerance);
+  r.check_line = CheckVerdictText(c);
+  r.checked = c.checked;
+  if (!c.checked) {
+    r.verdict = Verdict::kNoAnswer;
+    r.bit_exact = kNotComputed;
+    r.diagnosis = r.received.empty() ? "no byte came back" : CheckFaultText(c.fault);
+    return;
+  }
+  r.max_error = c.max_error;
+  r.max_bin = c.max_bin;
+  r.max_imaginary = c.max_imaginary;
+  r.rms = c.rms;
+  r.signal = c.signal;
+  r.noise = c.noise;
+  r.error_re = c.error.re;
+  r.error_im = c.error.im;
+  r.listing = CheckListing(c);
+  r.verdict = !c.out_of_range.empty() ? Verdict::kOutOfRange
+              : c.pass                ? Verdict::kPass
+                                      : Verdict::kFail;
+  const Diagnosis d = DiagnoseAnswer(sent, r.received);
+  r.bit_exact = d.bit_exact;
+  r.diagnosis = r.verdict == Verdict::kOutOfRange
+                    ? "the exact transform leaves the 18-bit range at " +
+                          std::to_string(c.out_of_range.size()) + " bins (the first at bin " +
+                          std::to_string(c.out_of_range.front()) + ")"
+                    : d.text;
+}
+
+std::string SqnrText(const FrameResult& r) {
+  if (r.noise == 0) return r.signal == 0 ? "undefined" : "inf";
+  if (r.signal == 0) return "-inf";
+  return Decimal(10.0L * std::log10(r.signal / r.noise), 1);
+}
+
+}  // namespace brunsvoll::campaign
