@@ -42,10 +42,10 @@ const char kScript[] = R"js(
   if (frameData.length) {
     new Dygraph(document.getElementById("frames-chart"), frameData, {
       labels: ["frame", "SQNR dB", "max error"],
-      xlabel: "frame", ylabel: "SQNR (dB)", y2label: "max |error| (units of 2^-9)",
+      xlabel: "frame", ylabel: "SQNR (dB)", y2label: "max |error|",
       colors: ["#1f77b4", "#d62728"], strokeWidth: 2, drawPoints: true, pointSize: 3,
       series: { "max error": { axis: "y2" } },
-      axes: { y2: { independentTicks: true } },
+      axes: { y2: { independentTicks: true, axisLabelWidth: 60 } },
       legend: "always", drawCallback: done
     });
   }
@@ -110,9 +110,12 @@ std::string TableRow(const FrameResult& r) {
 
 std::string ChartRow(const FrameResult& r) {
   const std::string sqnr = SqnrText(r);
-  const bool finite = r.checked && sqnr != "inf" && sqnr != "-inf" && sqnr != "undefined";
+  // Frames out of range are left out: their errors are the range's, not the
+  // board's, and would flatten every other frame's.
+  const bool judged = r.verdict == Verdict::kPass || r.verdict == Verdict::kFail;
+  const bool finite = judged && sqnr != "inf" && sqnr != "-inf" && sqnr != "undefined";
   return "[" + std::to_string(r.index + 1) + "," + (finite ? sqnr : "null") + "," +
-         (r.checked ? Decimal(r.max_error, 2) : "null") + "],\n";
+         (judged ? Decimal(r.max_error, 2) : "null") + "],\n";
 }
 
 std::string FailureSection(const FrameResult& r, std::size_t chart) {
