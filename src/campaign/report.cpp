@@ -57,6 +57,28 @@ struct ReportWriter::Files {
   }
 };
 
+void Tally(Totals& t, const FrameResult& r) {
+  t.frames++;
+  t.seconds += r.seconds;
+  switch (r.verdict) {
+    case Verdict::kPass:
+      t.passed++;
+      break;
+    case Verdict::kFail:
+      t.failed++;
+      break;
+    case Verdict::kNoAnswer:
+      t.no_answer++;
+      break;
+    case Verdict::kOutOfRange:
+      t.out_of_range++;
+      break;
+    case Verdict::kSkipped:
+      t.skipped++;
+      break;
+  }
+}
+
 std::string TotalsLine(const Totals& t) {
   return "totals: " + N(t.frames) + " frames, " + N(t.passed) + " passed, " + N(t.failed) +
          " failed, " + N(t.no_answer) + " no answer, " + N(t.out_of_range) + " out of range, " +
@@ -136,28 +158,9 @@ void ReportWriter::Take(FrameResult&& r) {
     CloseSuite();
     suite_ = r.suite;
   }
-  Totals* both[] = {&totals_, &suite_totals_};
-  for (Totals* t : both) {
-    t->frames++;
-    t->seconds += r.seconds;
-    switch (r.verdict) {
-      case Verdict::kPass:
-        t->passed++;
-        break;
-      case Verdict::kFail:
-        t->failed++;
-        break;
-      case Verdict::kNoAnswer:
-        t->no_answer++;
-        break;
-      case Verdict::kOutOfRange:
-        t->out_of_range++;
-        break;
-      case Verdict::kSkipped:
-        t->skipped++;
-        break;
-    }
-  }
+  Tally(totals_, r);
+  Tally(suite_totals_, r);
+  if (!files_->summary.f) return;
   std::fprintf(files_->summary.f, "%s\n", SummaryLine(r).c_str());
   std::fprintf(files_->csv.f, "%s\n", CsvRow(r).c_str());
   // The test case.

@@ -34,6 +34,8 @@ struct Totals {
   std::size_t frames = 0, passed = 0, failed = 0, no_answer = 0, out_of_range = 0, skipped = 0;
   double seconds = 0;
 };
+// Counts one result into the totals.
+void Tally(Totals& totals, const FrameResult& result);
 // "totals: 12 frames, 10 passed, 1 failed, 1 no answer, 0 out of range, 0 skipped"
 std::string TotalsLine(const Totals& totals);
 
@@ -52,6 +54,8 @@ class ReportWriter : public ResultSink {
   // names the plan's suites by index; `title` heads summary.txt and the page.
   bool Open(const std::string& dir, std::vector<std::string> suites, const std::string& title,
             std::string& error);
+  // Each result, in the plan's order (only counted when the report is not
+  // open).
   void Take(FrameResult&& result) override;
   // Writes the totals, what happened to the ports and the files put together
   // from parts. False, with the reason, when a file could not be written.

@@ -67,20 +67,20 @@ int RunReplay(const sweep::Options& o) {
     return Fail(error);
   struct Printer : campaign::ResultSink {
     campaign::ReportWriter* report = nullptr;
+    campaign::Totals totals;
     void Take(campaign::FrameResult&& r) override {
       std::printf("%s\n", campaign::SummaryLine(r).c_str());
+      campaign::Tally(totals, r);
       if (report) report->Take(std::move(r));
     }
   } printer;
-  // Without --report the totals are counted by a report that is never opened.
-  campaign::ReportWriter counter;
-  printer.report = o.report.empty() ? &counter : &report;
+  printer.report = o.report.empty() ? nullptr : &report;
   const campaign::ReplayOutcome out = campaign::Replay(o.replay, printer);
   if (!out.ok) return Fail(out.error);
   campaign::RunSummary run;
   run.done = run.total = out.frames;
   if (!o.report.empty() && !report.Finish(run, error)) return Fail(error);
-  const campaign::Totals& totals = printer.report->totals();
+  const campaign::Totals& totals = printer.totals;
   PrintEnd(totals, run, o.report);
   return static_cast<int>(campaign::StatusOf(totals, run));
 }
