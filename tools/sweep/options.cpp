@@ -3,10 +3,10 @@
 namespace brunsvoll::sweep {
 
 const char kUsage[] =
-    "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N]\n"
-    "                       SUITE... --report DIR\n"
-    "       brunsvoll-sweep --replay DIR [--report DIR]\n"
-    "       brunsvoll-sweep --help | --version\n"
+    "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N] SUITE... "
+    "--report DIR\n"
+    "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
+    "  or:  brunsvoll-sweep --help | --version\n"
     "\n"
     "A regression campaign of the board's FFT: every frame of the suites is sent\n"
     "to the board, its answer collected and checked against the exact transform,\n"
