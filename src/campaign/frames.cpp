@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/board_frame.h"
 #include "core/numtext.h"
 
 namespace brunsvoll::campaign {
@@ -17,6 +18,8 @@ constexpr int kConstantLevels[] = {0, 1, -1, 255, -256, 1023, -1024};  // 128 x 
 // it, with the rounding of the samples, stays inside the 18-bit range.
 constexpr int kRandomBudget = 640;
 constexpr std::uint64_t kMaxRandomFrames = 100000000;
+// The address the generated scripts carry (the board ignores it).
+constexpr std::uint32_t kFrameAddress = 0x8000;
 
 std::int16_t Sample(long double v) { return static_cast<std::int16_t>(RoundToInt64(v)); }
 
@@ -167,15 +170,19 @@ std::optional<Samples> SamplesByName(std::string_view name) {
 }  // namespace
 
 FrameBytes EncodeFrame(const Samples& samples) {
+  namespace bf = board_frame;
   FrameBytes f{};
-  const std::uint8_t header[9] = {0x33, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x80};
-  std::copy(std::begin(header), std::end(header), f.begin());
-  for (std::size_t n = 0; n < 128; ++n) {
-    const std::uint32_t word = std::uint32_t{static_cast<std::uint16_t>(samples.im[n])} << 16 |
-                               static_cast<std::uint16_t>(samples.re[n]);
-    for (std::size_t b = 0; b < 4; ++b)
-      f[9 + 4 * n + b] = static_cast<std::uint8_t>(word >> (24 - 8 * b));
-  }
+  f[0] = bf::kStart;
+  const auto put = [&f](std::size_t at, std::uint32_t word) {
+    const auto bytes = bf::WordBytes(word);
+    std::copy(bytes.begin(), bytes.end(), f.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  put(bf::kAddressAt, kFrameAddress);
+  put(bf::kCountAt, bf::kFftWords);
+  for (std::size_t n = 0; n < bf::kFftWords; ++n)
+    put(bf::kHeaderBytes + bf::kWordBytes * n,
+        std::uint32_t{static_cast<std::uint16_t>(samples.im[n])} << 16 |
+            static_cast<std::uint16_t>(samples.re[n]));
   return f;
 }
 

@@ -28,9 +28,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/board_frame.h"
+
 namespace brunsvoll::campaign {
 
-inline constexpr std::size_t kFrameSize = 9 + 4 * 128;
+inline constexpr std::size_t kFrameSize = board_frame::kFftFrameBytes;
 using FrameBytes = std::array<std::uint8_t, kFrameSize>;
 
 // 128 samples, real and imaginary parts, as 16-bit values.
