@@ -63,7 +63,8 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, std::int3
   r.bit_exact = d.bit_exact;
   r.diagnosis = r.verdict == Verdict::kOutOfRange
                     ? "the exact transform leaves the 18-bit range at " +
-                          std::to_string(c.out_of_range.size()) + " bins (the first at bin " +
+                          std::to_string(c.out_of_range.size()) +
+                          (c.out_of_range.size() == 1 ? " bin" : " bins") + " (the first at bin " +
                           std::to_string(c.out_of_range.front()) + ")"
                     : d.text;
 }
