@@ -18,6 +18,7 @@ struct CampaignRequest {
   std::string base;                 // relative suite paths are read from here ("": cwd)
   std::int32_t tolerance = 64;
   std::vector<std::string> ports;
+  std::vector<int> open_fds;  // beside `ports`: already open descriptors (RunOptions)
   LineSettings line;
   std::string report;  // the report folder
   int give_up_after = 3;

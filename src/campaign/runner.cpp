@@ -69,11 +69,18 @@ Runner::Runner(PortLayer& ports, RunOptions options)
     : ports_(ports), options_(std::move(options)) {}
 
 Runner::~Runner() {
-  for (int fd : fds_) ports_.Close(fd);
+  for (std::size_t i = 0; i < fds_.size(); ++i)
+    if (owned_[i]) ports_.Close(fds_[i]);
 }
 
 std::optional<PortFailure> Runner::Open() {
-  for (const std::string& name : options_.ports) {
+  for (std::size_t i = 0; i < options_.ports.size(); ++i) {
+    const std::string& name = options_.ports[i];
+    if (i < options_.open_fds.size() && options_.open_fds[i] >= 0) {
+      fds_.push_back(options_.open_fds[i]);
+      owned_.push_back(false);
+      continue;
+    }
     int fd = -1;
     termios dcb{};
     const ConnectResult c = Connect(ports_, name, options_.line, fd, dcb);
@@ -83,6 +90,7 @@ std::optional<PortFailure> Runner::Open() {
       return PortFailure{name, reason};
     }
     fds_.push_back(fd);
+    owned_.push_back(true);
   }
   return std::nullopt;
 }

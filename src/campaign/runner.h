@@ -33,6 +33,10 @@ namespace brunsvoll::campaign {
 
 struct RunOptions {
   std::vector<std::string> ports;
+  // Beside `ports`: a descriptor already open on that port (the window's own
+  // connection), used as it is and left open; -1 (or none): the port is
+  // opened, and closed at the end.
+  std::vector<int> open_fds;
   LineSettings line;
   int give_up_after = 3;
   // Set (from a signal handler or another thread) to stop after the frames
@@ -101,6 +105,7 @@ class Runner {
   PortLayer& ports_;
   RunOptions options_;
   std::vector<int> fds_;
+  std::vector<bool> owned_;
 };
 
 }  // namespace brunsvoll::campaign
