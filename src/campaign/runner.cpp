@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/failure_reasons.h"
 #include "serial/connect.h"
 
 namespace brunsvoll::campaign {
@@ -19,8 +20,8 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 void Discard(PortLayer& ports, int fd) {
   std::uint8_t buf[4096];
   for (int i = 0; i < 64; ++i) {
-    const PortRead r = ports.Read(fd, buf, std::chrono::milliseconds(0));
-    if (!r.ok || r.count == 0) return;
+    const Result<std::size_t> r = ports.Read(fd, buf, std::chrono::milliseconds(0));
+    if (!r || r.value == 0) return;
   }
 }
 
@@ -85,8 +86,10 @@ std::optional<PortFailure> Runner::Open() {
     termios dcb{};
     const ConnectResult c = Connect(ports_, name, options_.line, fd, dcb);
     if (c.failed) {
+      std::string detail = *c.failed == ConnectStep::kOpen ? ConnectFailureDetail(c, name, -1)
+                                                           : SystemReason(c.error);
       std::string reason = ConnectFailureText(*c.failed);
-      if (!c.detail.empty()) reason += ": " + c.detail;
+      if (!detail.empty()) reason += ": " + detail;
       return PortFailure{name, reason};
     }
     fds_.push_back(fd);
@@ -101,7 +104,7 @@ FrameResult Runner::RunFrame(int fd, const PlannedFrame& frame) {
   Discard(ports_, fd);
   const FrameBytes& bytes = *frame.bytes;
   const auto timeout = AnswerTimeout(options_.line.baud);
-  const std::size_t written = ports_.Write(fd, bytes, timeout);
+  const std::size_t written = ports_.Write(fd, bytes, timeout).value;
   std::vector<std::uint8_t> answer(kAnswerSize);
   std::size_t got = 0;
   if (written == bytes.size()) {
@@ -110,9 +113,9 @@ FrameResult Runner::RunFrame(int fd, const PlannedFrame& frame) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) break;
-      const PortRead read = ports_.Read(fd, std::span(answer).subspan(got), left);
-      if (!read.ok) break;
-      got += read.count;
+      const Result<std::size_t> read = ports_.Read(fd, std::span(answer).subspan(got), left);
+      if (!read) break;
+      got += read.value;
     }
   }
   answer.resize(got);
