@@ -1,5 +1,6 @@
 #include "campaign/report.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,28 @@ struct File {
   std::FILE* f = nullptr;
   std::string path;
 };
+
+// Whether `name` is a kept frame's file: five digits, '-', a name, and
+// ".sent" or ".answer".
+bool IsKeptFrame(const std::string& name) {
+  if (name.size() < 6 || name[5] != '-') return false;
+  for (int i = 0; i < 5; ++i)
+    if (name[static_cast<std::size_t>(i)] < '0' || name[static_cast<std::size_t>(i)] > '9')
+      return false;
+  return name.ends_with(".sent") || name.ends_with(".answer");
+}
+
+// The frames an earlier report kept in the folder: a new report lists only
+// its own. Nothing else in the folder is touched.
+void RemoveKeptFrames(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir))
+    if (IsKeptFrame(e->d_name)) names.push_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& name : names) ::unlink((folder + "/" + name).c_str());
+}
 
 }  // namespace
 
@@ -135,6 +158,7 @@ bool ReportWriter::Open(const std::string& dir, std::vector<std::string> suites,
       return false;
     }
   }
+  RemoveKeptFrames(dir + "/frames");
   const std::pair<File*, std::string> names[] = {
       {&files_->summary, "summary.txt"},           {&files_->csv, "results.csv"},
       {&files_->index, "frames/index.txt"},        {&files_->junit_body, ".junit-body.part"},

@@ -97,6 +97,13 @@ TEST(Sweep, AFaultyBoardFailsTheRunAndTheReportNamesItsFrames) {
     EXPECT_NE(replay.out.find(line + "\n"), std::string::npos) << line << "\n" << replay.out;
   const auto again = Sweep(dir, {"--replay", "out", "--report", "replayed"});
   EXPECT_EQ(FrameLines(ReadFile(dir / "replayed/summary.txt")), lines);
+  // A new report in the same folder keeps only its own frames; the user's
+  // files there stay.
+  dir.Write("out/frames/notes.txt", "mine");
+  TempDir good_dir;
+  BoardProcess good(good_dir, {"--no-link", "--fast"});
+  EXPECT_EQ(Sweep(dir, {"--port", good.Port(), "constant", "--report", "out"}).status, 0);
+  EXPECT_EQ(Entries(dir / "out/frames"), (std::vector<std::string>{"index.txt", "notes.txt"}));
 }
 
 TEST(Sweep, ABoardThatStopsIsNoAnswerAndItsFramesGoToTheOtherPort) {
