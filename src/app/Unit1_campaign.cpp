@@ -40,8 +40,12 @@ class CampaignRun {
               request, ports,
               [this](const campaign::FrameResult& r) {
                 std::lock_guard lock(mutex_);
+                // The window makes the listing and the errors again from
+                // the bytes; only they and the figures are kept.
                 results_.push_back(r);
-                results_.back().listing.clear();
+                results_.back().listing = {};
+                results_.back().error_re = {};
+                results_.back().error_im = {};
               },
               [this](const campaign::Progress& p) {
                 std::lock_guard lock(mutex_);

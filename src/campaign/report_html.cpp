@@ -2,6 +2,7 @@
 // drawn by dygraphs, whose installed script and style are written into the
 // page when it is made. Once every chart has drawn, the page says so in its
 // title and in the body's data-charts-drawn attribute.
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -124,7 +125,7 @@ std::string FailureSection(const FrameResult& r, std::size_t chart) {
                   XmlText(r.check_line) + "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) +
                   "</p>\n<div class=\"chart\" id=\"" + id +
                   "\"></div>\n<script>binCharts.push([\"" + id + "\", [";
-  for (std::size_t k = 0; k < 128; ++k)
+  for (std::size_t k = 0; k < std::min(r.error_re.size(), r.error_im.size()); ++k)
     s += "[" + std::to_string(k) + "," + Decimal(r.error_re[k], 2) + "," +
          Decimal(r.error_im[k], 2) + "],";
   return s + "]]);</script>\n";

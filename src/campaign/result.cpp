@@ -53,8 +53,8 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, std::int3
   r.rms = c.rms;
   r.signal = c.signal;
   r.noise = c.noise;
-  r.error_re = c.error.re;
-  r.error_im = c.error.im;
+  r.error_re.assign(c.error.re.begin(), c.error.re.end());
+  r.error_im.assign(c.error.im.begin(), c.error.im.end());
   r.listing = CheckListing(c);
   r.verdict = !c.out_of_range.empty() ? Verdict::kOutOfRange
               : c.pass                ? Verdict::kPass

@@ -44,8 +44,8 @@ struct FrameResult {
   double seconds = 0;      // from sending the frame to the end of the check
   // Kept for the report, then dropped.
   std::vector<std::string> listing;
-  std::array<long double, 128> error_re{};
-  std::array<long double, 128> error_im{};
+  std::vector<long double> error_re;  // board - exact per bin, when checked
+  std::vector<long double> error_im;
   std::vector<std::uint8_t> sent;
   std::vector<std::uint8_t> received;
 };
