@@ -115,8 +115,15 @@ std::string ChartRow(const FrameResult& r) {
   // board's, and would flatten every other frame's.
   const bool judged = r.verdict == Verdict::kPass || r.verdict == Verdict::kFail;
   const bool finite = judged && sqnr != "inf" && sqnr != "-inf" && sqnr != "undefined";
-  return "[" + std::to_string(r.index + 1) + "," + (finite ? sqnr : "null") + "," +
-         (judged ? Decimal(r.max_error, 2) : "null") + "],\n";
+  // Built by appending (GCC 12 at -O3 warns about "[" + a temporary).
+  std::string row = "[";
+  row += std::to_string(r.index + 1);
+  row += ",";
+  row += finite ? sqnr : "null";
+  row += ",";
+  row += judged ? Decimal(r.max_error, 2) : "null";
+  row += "],\n";
+  return row;
 }
 
 std::string FailureSection(const FrameResult& r, std::size_t chart) {
@@ -125,9 +132,15 @@ std::string FailureSection(const FrameResult& r, std::size_t chart) {
                   XmlText(r.check_line) + "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) +
                   "</p>\n<div class=\"chart\" id=\"" + id +
                   "\"></div>\n<script>binCharts.push([\"" + id + "\", [";
-  for (std::size_t k = 0; k < std::min(r.error_re.size(), r.error_im.size()); ++k)
-    s += "[" + std::to_string(k) + "," + Decimal(r.error_re[k], 2) + "," +
-         Decimal(r.error_im[k], 2) + "],";
+  for (std::size_t k = 0; k < std::min(r.error_re.size(), r.error_im.size()); ++k) {
+    s += "[";
+    s += std::to_string(k);
+    s += ",";
+    s += Decimal(r.error_re[k], 2);
+    s += ",";
+    s += Decimal(r.error_im[k], 2);
+    s += "],";
+  }
   return s + "]]);</script>\n";
 }
 

@@ -18,9 +18,11 @@ std::string TimeLeft(const campaign::Progress& p) {
 std::string ProgressBar(const campaign::Progress& p, int width) {
   const int filled =
       p.total ? static_cast<int>(p.done * static_cast<std::size_t>(width) / p.total) : width;
-  return "[" + std::string(static_cast<std::size_t>(filled), '#') +
-         std::string(static_cast<std::size_t>(width - filled), '.') + "]  " +
-         std::to_string(p.done) + "/" + std::to_string(p.total) + " frames  " +
+  // Built by appending (GCC 12 at -O3 warns about "[" + a temporary).
+  std::string bar = "[";
+  bar.append(static_cast<std::size_t>(filled), '#');
+  bar.append(static_cast<std::size_t>(width - filled), '.');
+  return bar + "]  " + std::to_string(p.done) + "/" + std::to_string(p.total) + " frames  " +
          std::to_string(p.passed) + " passed  " + std::to_string(p.failed) + " failed  " +
          TimeLeft(p) + " left";
 }
