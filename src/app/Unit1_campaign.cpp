@@ -99,7 +99,9 @@ void TForm1::Runcampaign1Click(QObject*) {
   request.open_fds = {SamePort(choice->port, workspace::com_handle) ? workspace::com_handle : -1};
   request.line = line_settings_;
   request.report = choice->report;
-  request.tolerance = workspace::check_tolerance;
+  // The tolerance of "Check tolerance..." once set; until then the check's
+  // default rule.
+  if (workspace::check_tolerance_fixed) request.tolerance = workspace::check_tolerance;
   CampaignRun run(request, Ports());
   app_.ShowProgress(
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });

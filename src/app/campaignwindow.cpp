@@ -191,7 +191,8 @@ void CampaignWindow::ShowRow(int row) {
   if (!item) return;
   const campaign::FrameResult& r = results_[item->data(Qt::UserRole).toULongLong()];
   // The listing and the exact values are made again from the bytes kept.
-  const BoardCheck c = CheckBoardAnswer(r.sent, r.received, r.tolerance);
+  const BoardCheck c = CheckBoardAnswer(
+      r.sent, r.received, r.tolerance_fixed ? std::optional(r.tolerance) : std::nullopt);
   QStringList lines{NameToText(r.name) + QStringLiteral("  ") +
                         QString::fromLatin1(campaign::VerdictText(r.verdict)),
                     NameToText(r.check_line), NameToText("diagnosis: " + r.diagnosis)};

@@ -14,9 +14,9 @@
 namespace brunsvoll::campaign {
 
 struct CampaignRequest {
-  std::vector<std::string> suites;  // as SUITE arguments: built-in names, folders, files
-  std::string base;                 // relative suite paths are read from here ("": cwd)
-  std::int32_t tolerance = 64;
+  std::vector<std::string> suites;        // as SUITE arguments: built-in names, folders, files
+  std::string base;                       // relative suite paths are read from here ("": cwd)
+  std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
   std::vector<std::string> ports;
   std::vector<int> open_fds;  // beside `ports`: already open descriptors (RunOptions)
   LineSettings line;

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <span>
 
-#include "core/failure_reasons.h"
 #include "check/board_check.h"
 #include "check/check_report.h"
+#include "core/failure_reasons.h"
 #include "hexfile/convert.h"
 
 namespace brunsvoll::campaign {
@@ -136,11 +136,11 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool AddSuitesAt(const std::string& spec, std::int32_t tolerance, const std::string& base,
-                 Plan& plan, std::string& error, int depth);
+bool AddSuitesAt(const std::string& spec, std::optional<std::int32_t> tolerance,
+                 const std::string& base, Plan& plan, std::string& error, int depth);
 
-bool AddSuiteFile(const std::string& path, std::int32_t tolerance, Plan& plan, std::string& error,
-                  int depth) {
+bool AddSuiteFile(const std::string& path, std::optional<std::int32_t> tolerance, Plan& plan,
+                  std::string& error, int depth) {
   if (depth >= kMaxDepth) {
     error = path + ": suite files name each other more than 8 deep (a loop?)";
     return false;
@@ -158,14 +158,14 @@ bool AddSuiteFile(const std::string& path, std::int32_t tolerance, Plan& plan, s
   const auto slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   for (const SuiteLine& line : lines)
-    if (!AddSuitesAt(line.entry, line.tolerance.value_or(tolerance), folder, plan, error,
+    if (!AddSuitesAt(line.entry, line.tolerance ? line.tolerance : tolerance, folder, plan, error,
                      depth + 1))
       return false;
   return true;
 }
 
-bool AddSuitesAt(const std::string& spec, std::int32_t tolerance, const std::string& base,
-                 Plan& plan, std::string& error, int depth) {
+bool AddSuitesAt(const std::string& spec, std::optional<std::int32_t> tolerance,
+                 const std::string& base, Plan& plan, std::string& error, int depth) {
   std::string builtin_error;
   if (auto builtin = BuiltinSuite::Named(spec, builtin_error)) {
     plan.Add(Suite{spec, tolerance, std::move(*builtin)});
@@ -249,8 +249,8 @@ FileFrame ReadFrameFile(const std::string& path, const std::string& name) {
   return f;
 }
 
-bool AddSuites(const std::string& spec, std::int32_t tolerance, const std::string& base, Plan& plan,
-               std::string& error) {
+bool AddSuites(const std::string& spec, std::optional<std::int32_t> tolerance,
+               const std::string& base, Plan& plan, std::string& error) {
   return AddSuitesAt(spec, tolerance, base, plan, error, 0);
 }
 

@@ -39,7 +39,9 @@ struct FileFrame {
 
 struct Suite {
   std::string name;  // as written: "impulses", "frames/"
-  std::int32_t tolerance = 64;
+  // The bound its frames are judged by; nothing: the check's default rule
+  // (64 units, raised where the reference fixed-point FFT itself errs more).
+  std::optional<std::int32_t> tolerance;
   std::variant<BuiltinSuite, std::vector<FileFrame>> frames;
   std::size_t size() const;
 };
@@ -49,7 +51,7 @@ struct PlannedFrame {
   std::size_t index = 0;  // in the whole campaign, from 0
   std::size_t suite = 0;
   std::string name;
-  std::int32_t tolerance = 64;
+  std::optional<std::int32_t> tolerance;
   std::optional<FrameBytes> bytes;
   std::string problem;  // when there are no bytes
 };
@@ -74,8 +76,8 @@ FileFrame ReadFrameFile(const std::string& path, const std::string& name);
 // The suite that `spec` names (a built-in name, a folder, a frame file or a
 // suite file), its relative paths read from `base` (the working directory
 // when empty). Adds to `plan`; false with `error` set when it cannot be read.
-bool AddSuites(const std::string& spec, std::int32_t tolerance, const std::string& base, Plan& plan,
-               std::string& error);
+bool AddSuites(const std::string& spec, std::optional<std::int32_t> tolerance,
+               const std::string& base, Plan& plan, std::string& error);
 
 // The lines of a suite file: the entry and its tolerance, or the error of
 // the first line that does not fit ("line 3: ...").

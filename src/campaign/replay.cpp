@@ -34,15 +34,17 @@ std::vector<std::string> Split(const std::string& line) {
 
 struct Entry {
   std::string stem, suite, name, port;
-  std::int32_t tolerance = 0;
+  std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
 };
 
 bool ParseEntry(const std::string& line, Entry& e) {
   const auto f = Split(line);
-  if (f.size() != 5 || f[0].empty() || f[0].find('/') != std::string::npos || f[1].empty() ||
-      f[1].size() > 9 || f[1].find_first_not_of("0123456789") != std::string::npos)
+  if (f.size() != 5 || f[0].empty() || f[0].find('/') != std::string::npos || f[1].empty())
     return false;
-  e = {f[0], Unescaped(f[2]), Unescaped(f[3]), Unescaped(f[4]), std::stoi(f[1])};
+  const bool number = f[1].size() <= 9 && f[1].find_first_not_of("0123456789") == std::string::npos;
+  if (!number && f[1] != "default") return false;
+  e = {f[0], Unescaped(f[2]), Unescaped(f[3]), Unescaped(f[4]),
+       number ? std::optional<std::int32_t>(std::stoi(f[1])) : std::nullopt};
   return true;
 }
 

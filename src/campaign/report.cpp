@@ -226,7 +226,8 @@ void ReportWriter::KeepFrames(const FrameResult& r) {
     }
     if (f && std::fclose(f) != 0) write_failed_ = true;
   }
-  std::fprintf(files_->index.f, "%s\t%d\t%s\t%s\t%s\n", stem.c_str(), r.tolerance,
+  const std::string tolerance = r.tolerance_fixed ? std::to_string(r.tolerance) : "default";
+  std::fprintf(files_->index.f, "%s\t%s\t%s\t%s\t%s\n", stem.c_str(), tolerance.c_str(),
                Field(suites_[r.suite]).c_str(), Field(r.name).c_str(), Field(r.port).c_str());
 }
 

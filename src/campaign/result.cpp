@@ -5,6 +5,7 @@
 #include "campaign/text.h"
 #include "check/board_check.h"
 #include "check/check_report.h"
+#include "check/diagnosis.h"
 
 namespace brunsvoll::campaign {
 
@@ -28,19 +29,17 @@ bool FailsTheRun(Verdict verdict) {
   return verdict == Verdict::kFail || verdict == Verdict::kNoAnswer;
 }
 
-Diagnosis DiagnoseAnswer(const FrameBytes&, const std::vector<std::uint8_t>&) {
-  return {kNotComputed, kNotComputed};
-}
-
-void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, std::int32_t tolerance,
-           FrameResult& r) {
-  r.tolerance = tolerance;
+void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
+           std::optional<std::int32_t> tolerance, FrameResult& r) {
+  r.tolerance = tolerance.value_or(kDefaultCheckTolerance);
+  r.tolerance_fixed = tolerance.has_value();
   r.sent.assign(sent.begin(), sent.end());
   if (received.size() > kAnswerBytes) received.resize(kAnswerBytes);
   r.received = std::move(received);
   const BoardCheck c = CheckBoardAnswer(sent, r.received, tolerance);
   r.check_line = CheckVerdictText(c);
   r.checked = c.checked;
+  r.tolerance = c.tolerance;
   if (!c.checked) {
     r.verdict = Verdict::kNoAnswer;
     r.bit_exact = kNotComputed;
@@ -59,14 +58,21 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, std::int3
   r.verdict = !c.out_of_range.empty() ? Verdict::kOutOfRange
               : c.pass                ? Verdict::kPass
                                       : Verdict::kFail;
-  const Diagnosis d = DiagnoseAnswer(sent, r.received);
-  r.bit_exact = d.bit_exact;
-  r.diagnosis = r.verdict == Verdict::kOutOfRange
-                    ? "the exact transform leaves the 18-bit range at " +
-                          std::to_string(c.out_of_range.size()) +
-                          (c.out_of_range.size() == 1 ? " bin" : " bins") + " (the first at bin " +
-                          std::to_string(c.out_of_range.front()) + ")"
-                    : d.text;
+  r.bit_exact = BitExactText(c.diagnosis);
+  r.diagnosis = CheckFaultLine(c);
+  // A fault of the catalogue that reproduces the answer exactly is a fault of
+  // the board, however small its errors and wherever the exact transform
+  // lies: the frame fails, and says by which fault.
+  if (!c.diagnosis.bit_exact && !c.diagnosis.matches.empty() && r.verdict != Verdict::kFail) {
+    r.verdict = Verdict::kFail;
+    r.check_line = "FAIL " + FaultNames(c.diagnosis) + " (the check: " + r.check_line + ")";
+    return;
+  }
+  if (r.verdict == Verdict::kOutOfRange)
+    r.diagnosis = "the exact transform leaves the 18-bit range at " +
+                  std::to_string(c.out_of_range.size()) +
+                  (c.out_of_range.size() == 1 ? " bin" : " bins") + " (the first at bin " +
+                  std::to_string(c.out_of_range.front()) + "); fault: " + r.diagnosis;
 }
 
 std::string SqnrText(const FrameResult& r) {

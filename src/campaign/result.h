@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,16 @@ struct FrameResult {
   std::string name;
   std::string port;  // "" when not sent
   Verdict verdict = Verdict::kSkipped;
-  std::int32_t tolerance = 0;
-  bool checked = false;  // the figures below hold
+  std::int32_t tolerance = 0;    // the bound the check judged by
+  bool tolerance_fixed = false;  // set, not the check's default rule
+  bool checked = false;          // the figures below hold
   long double max_error = 0;
   int max_bin = 0;
   bool max_imaginary = false;
   long double rms = 0;
   long double signal = 0;  // sum of |X|^2
   long double noise = 0;   // sum of |error|^2
-  std::string bit_exact;   // "yes", "no", or "not computed"
+  std::string bit_exact;   // the check's bit-exactness text, or "not computed"
   std::string diagnosis;
   std::string check_line;  // the check's "PASS ..."/"FAIL ..." line, or why nothing was checked
   double seconds = 0;      // from sending the frame to the end of the check
@@ -51,20 +53,16 @@ struct FrameResult {
 };
 
 // The result of checking `received` against the frame `sent` at
-// `tolerance`: the check's figures, its listing, and what it says of
-// bit-exactness and of the fault.
-void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, std::int32_t tolerance,
-           FrameResult& result);
+// `tolerance` (nothing: the check's default rule): the check's figures, its
+// listing, and its diagnosis against the reference fixed-point FFT, whether
+// the answer is that bit for bit ("yes", or "no: 3 of 256 parts differ, the
+// first at ...") and which fault of the catalogue it is ("none", "flip-bit:
+// the answer is the reference with: ...", "unknown: ...").
+void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
+           std::optional<std::int32_t> tolerance, FrameResult& result);
 
-// What the check says beyond its figures: whether the answer is bit for bit
-// the reference board's, and which fault it shows. The one place that asks
-// the check for them.
-struct Diagnosis {
-  std::string bit_exact;
-  std::string text;
-};
+// Bit-exactness of a frame that was not compared (no answer, not sent).
 inline constexpr char kNotComputed[] = "not computed";
-Diagnosis DiagnoseAnswer(const FrameBytes& sent, const std::vector<std::uint8_t>& received);
 
 // The SQNR as the summary writes it: "60.6", "inf", "-inf", or "undefined".
 std::string SqnrText(const FrameResult& result);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "check/board_check.h"
 #include "core/failure_reasons.h"
 #include "serial/connect.h"
 
@@ -148,7 +149,8 @@ void Runner::Serve(std::size_t port, const Plan& plan, Shared& shared) {
       r.port = name;
     } else {
       r.verdict = Verdict::kSkipped;
-      r.tolerance = frame.tolerance;
+      r.tolerance = frame.tolerance.value_or(kDefaultCheckTolerance);
+      r.tolerance_fixed = frame.tolerance.has_value();
       r.diagnosis = frame.problem;
       r.check_line = "not sent: " + frame.problem;
       r.bit_exact = kNotComputed;
@@ -190,7 +192,8 @@ RunSummary Runner::Run(const Plan& plan, ResultSink& sink,
       r.index = i;
       r.suite = frame.suite;
       r.name = frame.name;
-      r.tolerance = frame.tolerance;
+      r.tolerance = frame.tolerance.value_or(kDefaultCheckTolerance);
+      r.tolerance_fixed = frame.tolerance.has_value();
       r.bit_exact = kNotComputed;
       r.verdict = frame.bytes ? Verdict::kNoAnswer : Verdict::kSkipped;
       r.diagnosis = frame.bytes ? "not sent: every port was given up" : frame.problem;

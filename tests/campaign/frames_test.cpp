@@ -103,12 +103,21 @@ TEST(BuiltinSuites, ACorrectBoardPassesEveryFrameInRangeAndOnlyEdgesLeaveIt) {
     const BuiltinSuite suite = Named(s);
     for (std::size_t i = 0; i < suite.size(); ++i) {
       const FrameBytes frame = *FrameByName(suite.FrameName(i));
-      FrameResult r;
-      Judge(frame, CorrectBoardAnswer(frame), 64, r);
-      if (r.verdict == Verdict::kOutOfRange)
+      // At the tolerance of 64 units, and by the check's default rule; the
+      // board is the reference fixed-point FFT bit for bit.
+      FrameResult fixed, by_default;
+      Judge(frame, CorrectBoardAnswer(frame), 64, fixed);
+      Judge(frame, CorrectBoardAnswer(frame), std::nullopt, by_default);
+      EXPECT_EQ(by_default.bit_exact, "yes") << suite.FrameName(i);
+      if (fixed.verdict == Verdict::kOutOfRange) {
         out_of_range.insert(suite.FrameName(i));
-      else
-        EXPECT_EQ(r.verdict, Verdict::kPass) << suite.FrameName(i) << ": " << r.check_line;
+        EXPECT_EQ(by_default.verdict, Verdict::kOutOfRange);
+        EXPECT_TRUE(by_default.diagnosis.ends_with("; fault: none")) << by_default.diagnosis;
+      } else {
+        EXPECT_EQ(fixed.verdict, Verdict::kPass) << suite.FrameName(i) << ": " << fixed.check_line;
+        EXPECT_EQ(by_default.verdict, Verdict::kPass) << suite.FrameName(i);
+        EXPECT_EQ(by_default.diagnosis, "none");
+      }
     }
   }
   EXPECT_EQ(out_of_range, (std::set<std::string>{"edge-alternate-1024", "edge-alternate-full",

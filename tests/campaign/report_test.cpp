@@ -103,12 +103,17 @@ TEST(Report, JunitReadByJunitparserCountsWhatTheSummaryCounts) {
   EXPECT_NE(r.out.find("suites 2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("tests " + counts + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("cases " + counts + "\n"), std::string::npos) << r.out;
-  // Each case: its result and the listing's lines as its output.
-  for (const char* line :
-       {"case built-in/impulse-0-512 passed 136", "case built-in/cos-3-1000 failure 136",
-        "case built-in/constant-255 error 0", "case built-in/edge-max skipped 136",
-        "case frames, <odd>/odd <&\"name\">, \xEF\xBF\xBD.bin skipped 0"})
-    EXPECT_NE(r.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
+  // Each case: its result and the check's listing as its output.
+  const char* const kinds[] = {"passed", "failure", "error", "skipped", "skipped", "failure",
+                               "passed"};
+  const char* const suites[] = {"built-in", "frames, <odd>"};
+  for (std::size_t i = 0; i < std::size(kSamples); ++i) {
+    const std::string name = i == 4 ? "odd <&\"name\">, \xEF\xBF\xBD.bin" : kSamples[i].name;
+    const std::string line = "case " + std::string(suites[kSamples[i].suite]) + "/" + name + " " +
+                             kinds[i] + " " + std::to_string(Make(kSamples[i], i).listing.size());
+    EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+  }
+  EXPECT_GT(Make(kSamples[0], 0).listing.size(), 130u) << "a listing, not an empty output";
 }
 
 TEST(Report, SummaryAndCsvCarryEveryFrameWithItsFigures) {
@@ -131,7 +136,13 @@ TEST(Report, SummaryAndCsvCarryEveryFrameWithItsFigures) {
   while (std::getline(csv, line)) rows.push_back(line);
   ASSERT_EQ(rows.size(), std::size(kSamples));
   EXPECT_TRUE(rows[1].starts_with("cos-3-1000,/dev/pts/9,FAIL,4097.00,37,im,")) << rows[1];
-  EXPECT_TRUE(rows[1].ends_with(",not computed,not computed,0.500")) << rows[1];
+  // The check's diagnosis: not the reference bit for bit, and the fault
+  // that makes it so.
+  EXPECT_TRUE(rows[1].ends_with(
+      ",\"no: 1 of 256 parts differ, the first at bin 37 im (board -4097, reference -1)\","
+      "flip-bit: the answer is the reference with: bit 12 of bin 37's imaginary word,0.500"))
+      << rows[1];
+  EXPECT_TRUE(rows[0].ends_with(",yes,none,0.500")) << rows[0];
   EXPECT_EQ(rows[2],
             "constant-255,/dev/pts/9,NO ANSWER,,,,,,not computed,"
             "the answer holds 300 bytes; 1024 needed,0.500");

@@ -3,6 +3,7 @@
 // progress dialog, the results window with its table, listing and charts,
 // and the report the command line writes.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -49,22 +50,33 @@ class CampaignWindowTest : public Workbench {
 TEST_F(CampaignWindowTest, RunsOnEdit4sPortAndShowsFailuresFirstWithTheirListingAndCharts) {
   BoardProcess board(board_dir, {"--no-link", "--fast", "--flip-bit", "37:im:12"});
   form().Edit4->setText(QString::fromStdString(board.Port()));
-  CampaignWindow* w = RunCampaign({{"constant", "edges"}, board.Port(), dir / "report"});
+  // A folder with a file that is no frame first, then the built-in frames.
+  ASSERT_EQ(::mkdir((dir / "frames").c_str(), 0777), 0);
+  dir.Write("frames/broken.bin", "\x33\x00\x00");
+  CampaignWindow* w =
+      RunCampaign({{dir / "frames", "constant", "edges"}, board.Port(), dir / "report"});
   ASSERT_EQ(dialogs.campaigns_shown.size(), 1u);
   EXPECT_EQ(dialogs.campaigns_shown[0].port, board.Port()) << "the port of \"COM port\"";
   EXPECT_EQ(dialogs.calls.back().kind, "progress");
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
-  ASSERT_EQ(w->table()->rowCount(), 16);
-  // Failures first (the seven constants and the four edges in range), in
-  // the campaign's order, then the frames out of range.
+  ASSERT_EQ(w->table()->rowCount(), 17);
+  // Failures first, in the campaign's order: every frame fails by the
+  // flipped bit, the frames out of range too (the fault is named), and the
+  // file that is no frame comes last.
   EXPECT_EQ(Cell(w, 0, 1), "constant-0");
-  for (int row = 0; row < 11; ++row) EXPECT_EQ(Cell(w, row, 3), "FAIL") << row;
-  for (int row = 11; row < 16; ++row) EXPECT_EQ(Cell(w, row, 3), "OUT OF RANGE") << row;
+  for (int row = 0; row < 16; ++row) {
+    EXPECT_EQ(Cell(w, row, 3), "FAIL") << row;
+    EXPECT_TRUE(Cell(w, row, 10).starts_with("flip-bit") ||
+                Cell(w, row, 10).find("fault: flip-bit") != std::string::npos)
+        << Cell(w, row, 10);
+  }
+  EXPECT_EQ(Cell(w, 16, 1), "broken.bin");
+  EXPECT_EQ(Cell(w, 16, 3), "SKIPPED");
   EXPECT_EQ(Cell(w, 0, 4), "4096.00");
   EXPECT_EQ(Cell(w, 0, 5), "37");
   EXPECT_EQ(observer.statuses.back(),
-            "Campaign totals: 16 frames, 0 passed, 11 failed, 0 no answer, 5 out of range, 0 "
+            "Campaign totals: 17 frames, 0 passed, 16 failed, 0 no answer, 0 out of range, 1 "
             "skipped; report in " +
                 dir / "report");
   // The selected frame: its listing and its two charts.
@@ -86,12 +98,13 @@ TEST_F(CampaignWindowTest, RunsOnEdit4sPortAndShowsFailuresFirstWithTheirListing
   EXPECT_GT(Coloured(w->error_chart(), qRgb(0, 0, 255)), 100);
   // Sorted by another column: by frame name.
   w->table()->sortItems(1, Qt::AscendingOrder);
-  EXPECT_EQ(Cell(w, 0, 1), "constant--1");
+  EXPECT_EQ(Cell(w, 0, 1), "broken.bin");
+  EXPECT_EQ(Cell(w, 1, 1), "constant--1");
   // The report of the command line.
   EXPECT_NE(ReadFile(dir / "report/summary.txt")
-                .find("totals: 16 frames, 0 passed, 11 failed, 0 no answer, 5 out of range"),
+                .find("totals: 17 frames, 0 passed, 16 failed, 0 no answer, 0 out of range"),
             std::string::npos);
-  EXPECT_TRUE(Exists(dir / "report/frames/00003-constant-255.answer"));
+  EXPECT_TRUE(Exists(dir / "report/frames/00004-constant-255.answer"));
 }
 
 TEST_F(CampaignWindowTest, ThePortTheWindowHoldsIsUsedThroughItsConnection) {

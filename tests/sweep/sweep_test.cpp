@@ -14,6 +14,7 @@
 
 #include "board_process.h"
 #include "campaign/frames.h"
+#include "check/fault_catalogue.h"
 #include "run_process.h"
 #include "tempdir.h"
 
@@ -81,6 +82,10 @@ TEST(Sweep, AFaultyBoardFailsTheRunAndTheReportNamesItsFrames) {
   ASSERT_EQ(lines.size(), 7u);
   for (const std::string& line : lines) {
     EXPECT_NE(line.find("  FAIL  max error 4096.00 at bin 37 im"), std::string::npos) << line;
+    EXPECT_NE(line.find("  diagnosis: flip-bit: the answer is the reference with: bit 12 of bin "
+                        "37's imaginary word"),
+              std::string::npos)
+        << line;
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << "on standard output: " << line;
   }
   EXPECT_TRUE(lines[0].starts_with("constant-0  " + board.Port() + "  FAIL")) << lines[0];
@@ -105,6 +110,42 @@ TEST(Sweep, AFaultyBoardFailsTheRunAndTheReportNamesItsFrames) {
   EXPECT_EQ(Sweep(dir, {"--port", good.Port(), "constant", "--report", "out"}).status, 0);
   EXPECT_EQ(Entries(dir / "out/frames"), (std::vector<std::string>{"index.txt", "notes.txt"}));
 }
+
+// Every fault of the check's catalogue, played by the board: the run fails
+// and every failing frame names the fault.
+class SweepFaults : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SweepFaults, EveryFaultOfTheCatalogueFailsTheRunAndIsNamed) {
+  TempDir dir, board_dir;
+  BoardProcess board(board_dir, {"--no-link", "--fast", "--fault", GetParam()});
+  ASSERT_FALSE(board.Port().empty()) << ReadFile(board_dir / "err");
+  const auto r =
+      Sweep(dir, {"--port", board.Port(), "impulses", "edges", "random:8:1", "--report", "out"});
+  EXPECT_EQ(r.status, 1) << r.err << r.out;
+  int failed = 0;
+  for (const std::string& line : FrameLines(ReadFile(dir / "out/summary.txt"))) {
+    if (line.find("  FAIL  ") == std::string::npos) continue;
+    ++failed;
+    EXPECT_NE(line.find("  diagnosis: "), std::string::npos);
+    EXPECT_NE(line.substr(line.find("  diagnosis: ")).find(GetParam()), std::string::npos) << line;
+    EXPECT_NE(line.find("  bit-exact no: "), std::string::npos) << line;
+  }
+  EXPECT_GT(failed, 0);
+}
+
+std::vector<std::string> FaultNames() {
+  std::vector<std::string> names;
+  for (const FaultRow& row : FaultCatalogue()) names.push_back(row.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, SweepFaults, ::testing::ValuesIn(FaultNames()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           std::string name = param.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 TEST(Sweep, ABoardThatStopsIsNoAnswerAndItsFramesGoToTheOtherPort) {
   TempDir dir, dir_a, dir_b;

@@ -15,8 +15,8 @@ extern const char kUsage[];
 struct Options {
   enum class Mode { kRun, kReplay, kHelp, kVersion } mode = Mode::kRun;
   std::vector<std::string> ports;
-  LineSettings line;  // "Port settings"' start values unless --baud
-  std::int32_t tolerance = 64;
+  LineSettings line;                      // "Port settings"' start values unless --baud
+  std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
   std::vector<std::string> suites;
   std::string report;  // --report DIR
   std::string replay;  // --replay DIR
