@@ -21,6 +21,7 @@ PACKAGES=(
   fonts-wine locales dpkg-dev
   clang-14 libclang-rt-14-dev
   xvfb openbox x11-utils wmctrl xdotool
+  libjs-dygraphs python3-junitparser chromium
 )
 
 as_root() {

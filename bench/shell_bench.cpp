@@ -141,6 +141,13 @@ class SaveToDialogs final : public Dialogs {
                                        const std::string&) override {
     return std::nullopt;
   }
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&) override {
+    return std::nullopt;
+  }
+  bool ShowProgress(const std::string&, const std::function<ProgressState()>&,
+                    const std::function<void()>&) override {
+    return false;
+  }
   int failures = 0;
 
  private:

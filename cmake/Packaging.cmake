@@ -1,8 +1,8 @@
-# Installation and the Debian package: the three programs, a desktop entry,
+# Installation and the Debian package: the four programs, a desktop entry,
 # an icon, the manual pages and the documents. `cpack -G DEB` in the build
 # folder makes the .deb; its dependencies come from the shared-library scan
-# plus what that scan cannot see: Qt's platform plugins, and the
-# Tahoma-compatible font.
+# plus what that scan cannot see: Qt's platform plugins, the
+# Tahoma-compatible font, and the charting library of the campaign's page.
 include(GNUInstallDirs)
 
 set(BRUNSVOLL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brunsvoll)
@@ -44,6 +44,7 @@ function(brunsvoll_help2man program summary)
 endfunction()
 brunsvoll_help2man(brunsvoll-batch "run the Brunsvoll workbench headless from a script")
 brunsvoll_help2man(brunsvoll-board "virtual target board on a pseudo-terminal")
+brunsvoll_help2man(brunsvoll-sweep "regression campaign of the board's FFT over suites of frames")
 
 configure_file(packaging/brunsvoll.1.scd ${_man}/brunsvoll.1.scd @ONLY)
 add_custom_command(
@@ -100,8 +101,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "a graph window."
   ""
   "The package also holds brunsvoll-batch, which runs the workbench headless"
-  "from a script, and brunsvoll-board, a virtual board on a pseudo-terminal to"
-  "talk to without hardware.")
+  "from a script, brunsvoll-board, a virtual board on a pseudo-terminal to"
+  "talk to without hardware, and brunsvoll-sweep, a regression campaign of the"
+  "board's FFT over suites of frames on several boards at once, with a report"
+  "for a CI server (JUnit XML) and for a person (a self-contained HTML page).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${BRUNSVOLL_DEBIAN_REVISION})
@@ -109,5 +112,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine")
+# The campaign's report writes dygraphs (libjs-dygraphs) into its page.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wine, libjs-dygraphs")
 include(CPack)

@@ -24,6 +24,14 @@ class SilentDialogs final : public Dialogs {
   void MessageBoxWithDetail(const std::string&, const std::string&, const std::string&) override {}
   std::optional<std::string> SaveFile(const SaveFileRequest&) override { return std::nullopt; }
   std::optional<LineSettings> PortSettings(const LineSettings&) override { return std::nullopt; }
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&) override {
+    return std::nullopt;
+  }
+  bool ShowProgress(const std::string&, const std::function<ProgressState()>& poll,
+                    const std::function<void()>&) override {
+    while (!poll().finished) usleep(1000);
+    return false;
+  }
 };
 
 // Resident memory of this process, in bytes.

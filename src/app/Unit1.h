@@ -17,6 +17,7 @@
 
 #include "app/forms.h"
 #include "app/memolog.h"
+#include "core/dialogs.h"
 #include "core/line_settings.h"
 
 class QAction;
@@ -105,10 +106,12 @@ class TForm1 : public QMainWindow {
   QAction* Exit1;
   QMenu* Properties1;
   QAction* Portsettings1;
-  // "Tools": the check of the board's answer and its tolerance.
+  // "Tools": the check of the board's answer and its tolerance, and the
+  // regression campaign.
   QMenu* Tools1;
   QAction* Checktheboardsanswer1;
   QAction* Checktolerance1;
+  QAction* Runcampaign1;  // "Run campaign..."
   // "Port": the open port closed again.
   QMenu* Port1;
   QAction* Disconnect1;
@@ -174,6 +177,7 @@ class TForm1 : public QMainWindow {
   void Exit1Click(QObject* Sender);
   void Checktheboardsanswer1Click(QObject* Sender);  // Check the board's answer
   void Checktolerance1Click(QObject* Sender);        // Check tolerance...
+  void Runcampaign1Click(QObject* Sender);           // Run campaign...
   void Button10Click(QObject* Sender);               // Display binary
   void Open1Click(QObject* Sender);                  // File > Open: as the "Open" beside "asm file"
   void Save1Click(QObject* Sender);                  // File > Save: the log to a file
@@ -227,4 +231,8 @@ class TForm1 : public QMainWindow {
   std::string open_port_;                        // the name the open port was connected by
   std::vector<QPointer<TForm2>> graph_windows_;  // those "Graphical view" opened
   std::optional<QPoint> graph_place_;
+  // The choices of the last "Run campaign" dialog, for the next.
+  brunsvoll::CampaignChoice campaign_choice_{{"impulses", "harmonics", "constant", "edges"},
+                                             "",
+                                             "campaign-report"};
 };

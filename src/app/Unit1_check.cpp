@@ -30,8 +30,11 @@ void TForm1::BuildToolsMenu() {
   Checktheboardsanswer1->setObjectName(QStringLiteral("Checktheboardsanswer1"));
   Checktolerance1 = Tools1->addAction(QStringLiteral("Check tolerance..."));
   Checktolerance1->setObjectName(QStringLiteral("Checktolerance1"));
+  Runcampaign1 = Tools1->addAction(QStringLiteral("Run campaign..."));
+  Runcampaign1->setObjectName(QStringLiteral("Runcampaign1"));
   OnTrigger(app_, Checktheboardsanswer1, this, &TForm1::Checktheboardsanswer1Click);
   OnTrigger(app_, Checktolerance1, this, &TForm1::Checktolerance1Click);
+  OnTrigger(app_, Runcampaign1, this, &TForm1::Runcampaign1Click);
 }
 
 void TForm1::Checktheboardsanswer1Click(QObject*) {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "app/Unit1.h"
+#include "app/campaigndialogs.h"
 #include "app/portsettingsdialog.h"
 #include "ui/names.h"
 
@@ -87,6 +88,15 @@ std::optional<LineSettings> QtDialogs::PortSettings(const LineSettings& current)
   PortSettingsDialog dialog(current, Form1);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Settings();
+}
+
+std::optional<CampaignChoice> QtDialogs::CampaignSetup(const CampaignChoice& initial) {
+  return ExecCampaignDialog(initial, Form1);
+}
+
+bool QtDialogs::ShowProgress(const std::string& caption, const std::function<ProgressState()>& poll,
+                             const std::function<void()>& cancel) {
+  return ExecProgressDialog(caption, poll, cancel, Form1);
 }
 
 }  // namespace brunsvoll

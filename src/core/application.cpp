@@ -96,4 +96,16 @@ std::optional<LineSettings> Application::PortSettings(const LineSettings& curren
   return dialogs_.PortSettings(current);
 }
 
+std::optional<CampaignChoice> Application::CampaignSetup(const CampaignChoice& initial) {
+  Flush();
+  return dialogs_.CampaignSetup(initial);
+}
+
+bool Application::ShowProgress(const std::string& caption,
+                               const std::function<ProgressState()>& poll,
+                               const std::function<void()>& cancel) {
+  Flush();
+  return dialogs_.ShowProgress(caption, poll, cancel);
+}
+
 }  // namespace brunsvoll

@@ -3,6 +3,8 @@
 // tests answer from a queue. Nothing else in the program opens a dialog.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,22 @@ struct SaveFileRequest {
   std::vector<FileFilter> filters;  // the first is selected when the dialog opens
   std::string folder;               // where the dialog opens
   std::string suggested_name;       // the file name it suggests there
+};
+
+// The choices of "Tools > Run campaign...".
+struct CampaignChoice {
+  std::vector<std::string> suites;  // built-in suites, folders, frame files, suite files
+  std::string port;                 // the board's port
+  std::string report;               // the report folder
+  bool operator==(const CampaignChoice&) const = default;
+};
+
+// What a progress dialog shows; `finished` closes it.
+struct ProgressState {
+  std::string text;
+  std::size_t done = 0;
+  std::size_t total = 0;
+  bool finished = false;
 };
 
 class Dialogs {
@@ -58,6 +76,16 @@ class Dialogs {
   // The modal "Port settings" dialog, opened with `current`. The settings
   // the user confirmed with OK, or nothing for Cancel.
   virtual std::optional<LineSettings> PortSettings(const LineSettings& current) = 0;
+  // The modal "Run campaign" dialog, opened with `initial`. The choices the
+  // user confirmed with OK, or nothing for Cancel.
+  virtual std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial) = 0;
+  // A modal progress dialog with a Cancel button over work that runs on
+  // another thread. It calls `poll` again and again (on the caller's thread,
+  // a few times a second) and shows its text and counts until it reports the
+  // work finished, then closes. Cancel calls `cancel` once and the dialog
+  // stays until the work has finished. True when Cancel was pressed.
+  virtual bool ShowProgress(const std::string& caption, const std::function<ProgressState()>& poll,
+                            const std::function<void()>& cancel) = 0;
 };
 
 }  // namespace brunsvoll

@@ -99,11 +99,13 @@ TEST_F(CheckWindow, ToolsFollowsPropertiesWithTheCheckAndItsTolerance) {
   EXPECT_EQ(form().Tools1->objectName().toStdString(), "Tools1");
   EXPECT_EQ(form().Tools1->title().toStdString(), "Tools");
   const QList<QAction*> items = form().Tools1->actions();
-  ASSERT_EQ(items.size(), 2);
+  ASSERT_EQ(items.size(), 3) << "the check, its tolerance and the campaign";
   EXPECT_EQ(items[0]->objectName().toStdString(), "Checktheboardsanswer1");
   EXPECT_EQ(items[0]->text().toStdString(), "Check the board's answer");
   EXPECT_EQ(items[1]->objectName().toStdString(), "Checktolerance1");
   EXPECT_EQ(items[1]->text().toStdString(), "Check tolerance...");
+  EXPECT_EQ(items[2]->objectName().toStdString(), "Runcampaign1");
+  EXPECT_EQ(items[2]->text().toStdString(), "Run campaign...");
   EXPECT_TRUE(items[0]->isEnabled()) << "usable without a port: it tells what is missing";
 }
 

@@ -37,11 +37,12 @@ depends() {
   info=$(dpkg-deb --info "$deb")
   echo "$info"
   depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-  for need in qt6-qpa-plugins fonts-wine libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+  for need in qt6-qpa-plugins fonts-wine libjs-dygraphs libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
     if ! echo "$depends" | grep -q "\b$need\b"; then echo "missing dependency: $need"; fail=1; fi
   done
   contents=$(dpkg-deb --contents "$deb")
   for path in ./usr/bin/brunsvoll ./usr/bin/brunsvoll-batch ./usr/bin/brunsvoll-board \
+              ./usr/bin/brunsvoll-sweep ./usr/share/man/man1/brunsvoll-sweep.1.gz \
               ./usr/share/applications/brunsvoll.desktop \
               ./usr/share/icons/hicolor/scalable/apps/brunsvoll.svg \
               ./usr/share/man/man1/brunsvoll.1.gz ./usr/share/man/man1/brunsvoll-batch.1.gz \
@@ -77,7 +78,7 @@ collapse() { tr -s ' \t\n' '   ' | sed 's/^ //; s/ $//'; }
 # synopsis, the option and command lists as lists.
 manpages() {
   local root=$1/root fail=0 program page help para line text
-  for program in brunsvoll-batch brunsvoll-board; do
+  for program in brunsvoll-batch brunsvoll-board brunsvoll-sweep; do
     page=$(MANWIDTH=4000 man -l "$root/usr/share/man/man1/$program.1.gz" | collapse)
     help=$("$root/usr/bin/$program" --help)
     while IFS= read -r -d '' para; do

@@ -2,10 +2,12 @@
 // queued answers (none left: No, and cancelled).
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/dialogs.h"
@@ -13,7 +15,8 @@
 namespace brunsvoll::testing {
 
 struct DialogCall {
-  std::string kind;  // "message", "confirm", "open", "error", "enter", "save", "settings"
+  std::string kind;  // "message", "confirm", "open", "error", "enter", "save", "settings",
+                     // "campaign", "progress"
   std::string caption;
   std::string text;
   bool operator==(const DialogCall&) const = default;
@@ -99,6 +102,37 @@ class RecordingDialogs final : public Dialogs {
     auto answer = settings_answers.front();
     settings_answers.pop_front();
     return answer;
+  }
+
+  // "Run campaign" dialogs: each takes the oldest answer (nothing: Cancel);
+  // with none left it is cancelled. The choices it opened with are kept.
+  std::deque<std::optional<CampaignChoice>> campaign_answers;
+  std::vector<CampaignChoice> campaigns_shown;
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial) override {
+    calls.push_back({"campaign", "", ""});
+    campaigns_shown.push_back(initial);
+    if (while_open) while_open();
+    if (campaign_answers.empty()) return std::nullopt;
+    auto answer = campaign_answers.front();
+    campaign_answers.pop_front();
+    return answer;
+  }
+  // Progress dialogs poll until the work has finished; with `cancel_progress`
+  // Cancel is pressed at once. The texts they showed are kept.
+  bool cancel_progress = false;
+  std::vector<std::string> progress_texts;
+  bool ShowProgress(const std::string& caption, const std::function<ProgressState()>& poll,
+                    const std::function<void()>& cancel) override {
+    calls.push_back({"progress", caption, ""});
+    if (cancel_progress) cancel();
+    for (ProgressState state = poll();; state = poll()) {
+      if (progress_texts.empty() || progress_texts.back() != state.text)
+        progress_texts.push_back(state.text);
+      if (while_open) while_open();
+      if (state.finished) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return cancel_progress;
   }
 };
 

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "app/Unit1.h"
 #include "core/filelayer.h"
@@ -149,6 +151,25 @@ void Settings(Driver& d, const std::string& args) {
   d.dialogs().QueueSettings(args);
 }
 
+// "campaign [port=PORT] [report=DIR] [SUITE...]" queues OK of a later "Run
+// campaign" dialog, "campaign cancel" its Cancel; the words are checked here.
+void Campaign(Driver& d, const std::string& args) {
+  if (args == "cancel") {
+    d.dialogs().QueueCampaign(std::nullopt);
+    return;
+  }
+  CampaignChoice check;
+  std::string error;
+  if (!ApplyCampaignWords(args, check, error)) throw ScriptError(error);
+  d.dialogs().QueueCampaign(args);
+}
+
+// "progress cancel": Cancel of the next progress dialog, as soon as it opens.
+void Progress(Driver& d, const std::string& args) {
+  if (args != "cancel") throw ScriptError("progress needs cancel");
+  d.dialogs().QueueProgressCancel();
+}
+
 void Print(Driver& d, const std::string& args) {
   const std::string name = OnlyName("print", args);
   if (name == kPortSettingsName && Form1) {
@@ -234,6 +255,8 @@ constexpr NamedCommand kCommands[] = {
     {"save", Save},
     {"enter", Enter},
     {"controls", ListControls},
+    {"campaign", Campaign},
+    {"progress", Progress},
 };
 
 }  // namespace
@@ -306,6 +329,62 @@ std::optional<LineSettings> ScriptDialogs::PortSettings(const LineSettings& curr
   std::string error;
   ApplyLineSettingsWords(*words, chosen, error);  // checked when queued
   return chosen;
+}
+
+bool ApplyCampaignWords(const std::string& words, CampaignChoice& choice, std::string& error) {
+  CampaignChoice out = choice;
+  std::vector<std::string> suites;
+  std::size_t start = 0;
+  while (start < words.size()) {
+    const std::size_t end = std::min(words.find(' ', start), words.size());
+    const std::string word = words.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) {
+      error = "campaign needs its words one blank apart";
+      return false;
+    }
+    if (word.starts_with("port=") || word.starts_with("report=")) {
+      const bool port = word[0] == 'p';
+      const std::string value = word.substr(port ? 5 : 7);
+      if (value.empty() || !suites.empty()) {
+        error = "campaign needs port= and report= with a value, before the suites: " + word;
+        return false;
+      }
+      (port ? out.port : out.report) = value;
+    } else {
+      suites.push_back(word);
+    }
+  }
+  if (!suites.empty()) out.suites = suites;
+  choice = out;
+  return true;
+}
+
+std::optional<CampaignChoice> ScriptDialogs::CampaignSetup(const CampaignChoice& initial) {
+  ErrorLine("campaign: ", "Run campaign");
+  if (campaigns_.empty()) return std::nullopt;
+  const std::optional<std::string> words = std::move(campaigns_.front());
+  campaigns_.pop_front();
+  if (!words) return std::nullopt;
+  CampaignChoice chosen = initial;
+  std::string error;
+  ApplyCampaignWords(*words, chosen, error);  // checked when queued
+  return chosen;
+}
+
+// The script waits here, with no event loop, as a press waits for a
+// handler; the work runs on its own thread meanwhile.
+bool ScriptDialogs::ShowProgress(const std::string& caption,
+                                 const std::function<ProgressState()>& poll,
+                                 const std::function<void()>& cancel) {
+  ErrorLine("progress: ", caption);
+  const bool cancelled = progress_cancels_ > 0;
+  if (cancelled) {
+    --progress_cancels_;
+    cancel();
+  }
+  while (!poll().finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return cancelled;
 }
 
 void ScriptDialogs::MessageBoxWithDetail(const std::string& caption, const std::string& text,

@@ -42,6 +42,16 @@ class ScriptDialogs final : public Dialogs {
   std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
   std::optional<LineSettings> PortSettings(const LineSettings& current) override;
 
+  // An answer of a later "Run campaign" dialog: OK with these words
+  // (port=PORT, report=DIR, then the suites) over the choices it opens with,
+  // or (nothing) Cancel.
+  void QueueCampaign(std::optional<std::string> words) { campaigns_.push_back(std::move(words)); }
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial) override;
+  // A Cancel of the next progress dialog, pressed as soon as it opens.
+  void QueueProgressCancel() { progress_cancels_++; }
+  bool ShowProgress(const std::string& caption, const std::function<ProgressState()>& poll,
+                    const std::function<void()>& cancel) override;
+
   // Entry dialogs take the oldest queued text; with none left they are
   // cancelled.
   void QueueEntry(std::string text) { entries_.push_back(std::move(text)); }
@@ -55,7 +65,14 @@ class ScriptDialogs final : public Dialogs {
   std::deque<std::optional<std::string>> choices_;
   std::deque<std::string> entries_;
   std::deque<std::optional<std::string>> settings_;
+  std::deque<std::optional<std::string>> campaigns_;
+  int progress_cancels_ = 0;
 };
+
+// Applies the words of `campaign` (port=PORT, report=DIR, then suites, one
+// blank between them) to `choice`; false with `error` for a word that does
+// not fit, `choice` then unchanged.
+bool ApplyCampaignWords(const std::string& words, CampaignChoice& choice, std::string& error);
 
 // Log lines on standard output, status lines on standard error.
 class StreamObserver final : public Observer {
@@ -83,7 +100,8 @@ class ScriptError {
 };
 
 // The interpreter of the script's commands: set, check, uncheck, press,
-// answer, choose, cancel, enter, settings, wait, print, save and controls.
+// answer, choose, cancel, enter, settings, campaign, progress, wait, print,
+// save and controls.
 class Driver {
  public:
   Driver(Application& app, ScriptDialogs& dialogs);

@@ -1,0 +1,167 @@
+// The campaign against brunsvoll-board processes on pseudo-terminals, the
+// whole way: plan, ports, send, receive, check, diagnosis, report.
+//
+//   BM_LineRate/1     32 frames through one board at 19200 baud: the time a
+//                     frame against the physical limit, (521 + 1024) bytes at
+//                     1920 bytes a second (0.805 s); the goal is 1.05 times it
+//   BM_LineRate/4     the same 32 frames shared out over four boards: the wall
+//                     time against one board's (goal: at most 0.3)
+//   BM_OwnCost        2000 frames through one --fast board (answers at once):
+//                     what the campaign itself costs a frame (goal: 5 ms)
+//   BM_Memory         1000 and 10 000 frames through a --fast board: the
+//                     resident memory the run adds, which must not grow with
+//                     the number of frames
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign.h"
+#include "support/bench_support.h"
+
+namespace brunsvoll::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One brunsvoll-board, its port read from its first output line.
+class Board {
+ public:
+  explicit Board(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_BOARD), const_cast<char*>("--no-link")};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(BRUNSVOLL_BOARD, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') text += c;
+    close(out[0]);
+    port_ = text.starts_with("port ") ? text.substr(5) : "";
+  }
+  ~Board() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string port_;
+};
+
+std::string ReportFolder() {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("brunsvoll-bench-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  return dir.string();
+}
+
+double Cpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run {
+  double seconds = 0, cpu = 0;
+  long peak_added = 0;  // the resident memory the run added at its peak
+  campaign::Totals totals;
+};
+
+Run Campaign(const std::vector<std::string>& ports, const std::string& suite) {
+  campaign::CampaignRequest request;
+  request.suites = {suite};
+  request.ports = ports;
+  request.report = ReportFolder();
+  const long before = ResidentBytes();
+  long peak = before;
+  std::size_t count = 0;
+  const double cpu = Cpu();
+  const auto start = Clock::now();
+  const auto out = campaign::RunCampaign(
+      request, PosixPorts(), {},
+      [&](const campaign::Progress&) {
+        if (++count % 100 == 0) peak = std::max(peak, ResidentBytes());
+      },
+      nullptr);
+  Run run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = Cpu() - cpu;
+  run.peak_added = std::max(peak, ResidentBytes()) - before;
+  run.totals = out.totals;
+  if (out.status != campaign::CampaignStatus::kPassed)
+    std::fprintf(stderr, "run: %s %zu passed\n", out.error.c_str(), out.totals.passed);
+  std::filesystem::remove_all(request.report);
+  return run;
+}
+
+constexpr double kPhysicalLimit = (521.0 + 1024.0) / 1920.0;
+double one_board_seconds = 0;
+
+void BM_LineRate(benchmark::State& state) {
+  const int boards = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<Board>> running;
+  std::vector<std::string> ports;
+  for (int i = 0; i < boards; ++i) {
+    running.push_back(std::make_unique<Board>(std::vector<std::string>{}));
+    ports.push_back(running.back()->port());
+  }
+  Run run;
+  for (auto _ : state) run = Campaign(ports, "random:32:1");
+  const double per_frame = run.seconds / 32;
+  state.counters["frames_passed"] = static_cast<double>(run.totals.passed);
+  state.counters["s_per_frame"] = per_frame;
+  state.counters["s_per_frame_per_port"] = per_frame * boards;
+  state.counters["ratio_to_limit_per_port"] = per_frame * boards / kPhysicalLimit;
+  if (boards == 1) one_board_seconds = run.seconds;
+  if (boards > 1 && one_board_seconds > 0)
+    state.counters["wall_ratio_to_one_board"] = run.seconds / one_board_seconds;
+}
+BENCHMARK(BM_LineRate)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_OwnCost(benchmark::State& state) {
+  Board board({"--fast"});
+  Run run;
+  for (auto _ : state) run = Campaign({board.port()}, "random:2000:3");
+  state.counters["frames_passed"] = static_cast<double>(run.totals.passed);
+  state.counters["ms_per_frame_wall"] = 1000 * run.seconds / 2000;
+  state.counters["ms_per_frame_cpu"] = 1000 * run.cpu / 2000;
+}
+BENCHMARK(BM_OwnCost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+long memory_1000 = 0;
+
+void BM_Memory(benchmark::State& state) {
+  Board board({"--fast"});
+  const auto frames = static_cast<std::size_t>(state.range(0));
+  Run run;
+  for (auto _ : state) run = Campaign({board.port()}, "random:" + std::to_string(frames) + ":5");
+  state.counters["frames_passed"] = static_cast<double>(run.totals.passed);
+  state.counters["peak_added_KiB"] = run.peak_added / 1024.0;
+  if (frames == 1000) memory_1000 = run.peak_added;
+  if (frames > 1000 && memory_1000 > 0)
+    state.counters["added_KiB_beyond_1000_frames"] = (run.peak_added - memory_1000) / 1024.0;
+}
+BENCHMARK(BM_Memory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace brunsvoll::bench

@@ -1,0 +1,120 @@
+// "Tools > Run campaign...": the regression campaign of brunsvoll-sweep from
+// the window. The campaign runs on threads of its own while a progress
+// dialog (with Cancel) keeps the window answering; then its results window
+// opens. The report is the one brunsvoll-sweep writes.
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "app/Unit1.h"
+#include "app/campaigndialogs.h"
+#include "app/campaignwindow.h"
+#include "campaign/campaign.h"
+#include "core/application.h"
+#include "core/workspace.h"
+#include "ui/names.h"
+
+using namespace brunsvoll;
+
+namespace {
+
+// Whether `name` is the device of the open descriptor `fd`.
+bool SamePort(const std::string& name, int fd) {
+  struct stat open_port {
+  }, named{};
+  return fd >= 0 && ::fstat(fd, &open_port) == 0 && ::stat(name.c_str(), &named) == 0 &&
+         S_ISCHR(named.st_mode) && open_port.st_rdev == named.st_rdev;
+}
+
+// One campaign on its own thread; what the progress dialog and the results
+// window read from it.
+class CampaignRun {
+ public:
+  CampaignRun(campaign::CampaignRequest request, PortLayer& ports)
+      : thread_([this, request = std::move(request), &ports] {
+          const auto outcome = campaign::RunCampaign(
+              request, ports,
+              [this](const campaign::FrameResult& r) {
+                std::lock_guard lock(mutex_);
+                // The window makes the listing and the errors again from
+                // the bytes; only they and the figures are kept.
+                results_.push_back(r);
+                results_.back().listing = {};
+                results_.back().error_re = {};
+                results_.back().error_im = {};
+              },
+              [this](const campaign::Progress& p) {
+                std::lock_guard lock(mutex_);
+                progress_ = p;
+              },
+              &stop_);
+          std::lock_guard lock(mutex_);
+          outcome_ = outcome;
+          finished_ = true;
+        }) {}
+  ~CampaignRun() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  ProgressState Poll() {
+    std::lock_guard lock(mutex_);
+    return {std::to_string(progress_.done) + " of " + std::to_string(progress_.total) +
+                " frames: " + std::to_string(progress_.passed) + " passed, " +
+                std::to_string(progress_.failed) + " failed",
+            progress_.done, progress_.total, finished_};
+  }
+  void Stop() { stop_.store(true); }
+  campaign::CampaignOutcome Outcome() {
+    thread_.join();
+    return outcome_;
+  }
+  std::vector<campaign::FrameResult> TakeResults() { return std::move(results_); }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> stop_{false};
+  campaign::Progress progress_;
+  std::vector<campaign::FrameResult> results_;
+  campaign::CampaignOutcome outcome_;
+  bool finished_ = false;
+  std::thread thread_;  // last: it starts once everything above exists
+};
+
+}  // namespace
+
+void TForm1::Runcampaign1Click(QObject*) {
+  CampaignChoice initial = campaign_choice_;
+  initial.port = TextToName(Edit4->text());
+  const std::optional<CampaignChoice> choice = app_.CampaignSetup(initial);
+  if (!choice) return;
+  campaign_choice_ = *choice;
+  campaign::CampaignRequest request;
+  request.suites = choice->suites;
+  request.ports = {choice->port};
+  // The port this window holds is used as it is, with its settings.
+  request.open_fds = {SamePort(choice->port, workspace::com_handle) ? workspace::com_handle : -1};
+  request.line = line_settings_;
+  request.report = choice->report;
+  // The tolerance of "Check tolerance..." once set; until then the check's
+  // default rule.
+  if (workspace::check_tolerance_fixed) request.tolerance = workspace::check_tolerance;
+  CampaignRun run(request, Ports());
+  app_.ShowProgress(
+      kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
+  const campaign::CampaignOutcome out = run.Outcome();
+  if (out.status == campaign::CampaignStatus::kNotRun) {
+    ErrorMessage("Campaign not run", out.error);
+    return;
+  }
+  const std::string summary = "Campaign " + campaign::TotalsLine(out.totals) +
+                              (out.run.stopped ? " (stopped)" : "") + "; report in " +
+                              choice->report;
+  SetStatus(summary);
+  auto* window = new CampaignWindow(run.TakeResults(), summary, this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+}

@@ -1,0 +1,27 @@
+// The Qt dialogs of "Tools > Run campaign...": the choice of suites, port and
+// report folder, and the progress dialog with its Cancel button.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/dialogs.h"
+
+class QWidget;
+
+namespace brunsvoll {
+
+inline constexpr char kCampaignCaption[] = "Run campaign";
+
+// The suites as typed: words one blank apart.
+std::vector<std::string> SuiteWords(const std::string& text);
+
+std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial, QWidget* parent);
+
+// A modal dialog (object name "CampaignProgress") with a label, a bar and
+// "Cancel", polling `poll` every 50 ms until the work has finished.
+bool ExecProgressDialog(const std::string& caption, const std::function<ProgressState()>& poll,
+                        const std::function<void()>& cancel, QWidget* parent);
+
+}  // namespace brunsvoll

@@ -1,0 +1,70 @@
+#include "campaign/campaign.h"
+
+namespace brunsvoll::campaign {
+namespace {
+
+// Hands each result to the watcher, then to the report.
+class Tee : public ResultSink {
+ public:
+  Tee(const std::function<void(const FrameResult&)>& watch, ResultSink& report)
+      : watch_(watch), report_(report) {}
+  void Take(FrameResult&& result) override {
+    if (watch_) watch_(result);
+    report_.Take(std::move(result));
+  }
+
+ private:
+  const std::function<void(const FrameResult&)>& watch_;
+  ResultSink& report_;
+};
+
+}  // namespace
+
+std::string CampaignTitle(std::size_t frames, std::size_t suites,
+                          const std::vector<std::string>& ports, std::uint32_t baud) {
+  std::string names;
+  for (const std::string& p : ports) names += (names.empty() ? "" : ", ") + p;
+  return "Brunsvoll campaign: " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+         " in " + std::to_string(suites) + (suites == 1 ? " suite" : " suites") +
+         (names.empty() ? "" : " on " + names) +
+         (baud ? " at " + std::to_string(baud) + " baud" : "");
+}
+
+CampaignStatus StatusOf(const Totals& t, const RunSummary& run) {
+  return t.failed > 0 || t.no_answer > 0 || run.stopped ? CampaignStatus::kFailed
+                                                        : CampaignStatus::kPassed;
+}
+
+CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
+                            const std::function<void(const FrameResult&)>& watch,
+                            const std::function<void(const Progress&)>& progress,
+                            const std::atomic<bool>* stop) {
+  CampaignOutcome out;
+  Plan plan;
+  for (const std::string& suite : request.suites)
+    if (!AddSuites(suite, request.tolerance, request.base, plan, out.error)) return out;
+  if (plan.size() == 0) {
+    out.error = "no frame to run";
+    return out;
+  }
+  Runner runner(ports, RunOptions{request.ports, request.open_fds, request.line,
+                                  request.give_up_after, stop});
+  if (const auto failed = runner.Open()) {
+    out.error = "cannot open the port " + failed->port + ": " + failed->reason;
+    return out;
+  }
+  std::vector<std::string> names;
+  for (const Suite& s : plan.suites()) names.push_back(s.name);
+  ReportWriter report;
+  const std::string title =
+      CampaignTitle(plan.size(), names.size(), request.ports, request.line.baud);
+  if (!report.Open(request.report, names, title, out.error)) return out;
+  Tee tee(watch, report);
+  out.run = runner.Run(plan, tee, progress);
+  if (!report.Finish(out.run, out.error)) return out;
+  out.totals = report.totals();
+  out.status = StatusOf(out.totals, out.run);
+  return out;
+}
+
+}  // namespace brunsvoll::campaign

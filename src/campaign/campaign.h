@@ -1,0 +1,55 @@
+// A whole campaign, as brunsvoll-sweep and the window's "Run campaign..."
+// make it: the plan from the suites, the ports opened, the run, the report.
+// Both go through here, so both write the same report.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "campaign/report.h"
+#include "campaign/runner.h"
+
+namespace brunsvoll::campaign {
+
+struct CampaignRequest {
+  std::vector<std::string> suites;        // as SUITE arguments: built-in names, folders, files
+  std::string base;                       // relative suite paths are read from here ("": cwd)
+  std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
+  std::vector<std::string> ports;
+  std::vector<int> open_fds;  // beside `ports`: already open descriptors (RunOptions)
+  LineSettings line;
+  std::string report;  // the report folder
+  int give_up_after = 3;
+};
+
+// The exit status brunsvoll-sweep gives.
+enum class CampaignStatus { kPassed = 0, kFailed = 1, kNotRun = 2 };
+
+struct CampaignOutcome {
+  CampaignStatus status = CampaignStatus::kNotRun;
+  std::string error;  // why the run could not be made (kNotRun)
+  Totals totals;
+  RunSummary run;
+};
+
+// Runs the campaign. Each result also goes to `watch` (when given) before
+// the report takes it; `progress` is called after each result. Both are
+// called from the ports' threads, one call at a time. `stop` ends the run
+// after the frames being run.
+CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
+                            const std::function<void(const FrameResult&)>& watch,
+                            const std::function<void(const Progress&)>& progress,
+                            const std::atomic<bool>* stop);
+
+// The report's title: "Brunsvoll campaign: 300 frames in 5 suites on
+// /dev/ttyUSB0 at 19200 baud".
+std::string CampaignTitle(std::size_t frames, std::size_t suites,
+                          const std::vector<std::string>& ports, std::uint32_t baud);
+
+// The status of a finished run: failed when any frame failed or got no
+// answer, or when the run was stopped before its end.
+CampaignStatus StatusOf(const Totals& totals, const RunSummary& run);
+
+}  // namespace brunsvoll::campaign

@@ -1,0 +1,286 @@
+#include "campaign/plan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <span>
+
+#include "check/board_check.h"
+#include "check/check_report.h"
+#include "core/failure_reasons.h"
+#include "hexfile/convert.h"
+
+namespace brunsvoll::campaign {
+namespace {
+
+// A frame file or suite file larger than this is not read: a script of one
+// frame takes 1190 bytes.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
+// Suite files that name suite files: deeper than this is taken for a loop.
+constexpr int kMaxDepth = 8;
+
+struct FileRead {
+  bool ok = false;
+  std::string bytes;
+  std::string problem;
+};
+
+// Reads a regular file whole, never waiting on a FIFO or a device.
+FileRead ReadWhole(const std::string& path) {
+  FileRead r;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    r.problem = SystemReason(errno);
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.problem = "not a regular file";
+  } else if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+    r.problem = "larger than 1 MiB";
+  } else {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.problem = SystemReason(errno);
+        break;
+      }
+      if (n == 0) {
+        r.ok = true;
+        break;
+      }
+      r.bytes.append(buf, static_cast<std::size_t>(n));
+      if (r.bytes.size() > kMaxFileBytes) {
+        r.problem = "larger than 1 MiB";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return r;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+bool LooksLikeScript(const std::string& bytes) {
+  return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto u = static_cast<std::uint8_t>(c);
+    return IsScriptSeparator(u) || std::isxdigit(u);
+  });
+}
+
+// The image "Convert to bin" makes of a script.
+std::string ConvertScript(const std::string& script) {
+  std::string kept;
+  for (char c : script)
+    if (!IsScriptSeparator(static_cast<std::uint8_t>(c))) kept += c;
+  std::array<std::uint8_t, kTxBufSize> image{};
+  const std::size_t n = PairHexDigits(kept, image);
+  return std::string(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+std::string JoinPath(const std::string& base, const std::string& path) {
+  if (base.empty() || (!path.empty() && path[0] == '/')) return path;
+  return base + (base.back() == '/' ? "" : "/") + path;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ReadFolder(const std::string& path, std::vector<FileFrame>& frames, std::string& error) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) {
+    error = "cannot read the folder " + path + ": " + SystemReason(errno);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    struct stat st {};
+    if (::stat(JoinPath(path, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  if (names.empty()) {
+    error = "the folder " + path + " holds no frame files";
+    return false;
+  }
+  for (const std::string& name : names) frames.push_back(ReadFrameFile(JoinPath(path, name), name));
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool AddSuitesAt(const std::string& spec, std::optional<std::int32_t> tolerance,
+                 const std::string& base, Plan& plan, std::string& error, int depth);
+
+bool AddSuiteFile(const std::string& path, std::optional<std::int32_t> tolerance, Plan& plan,
+                  std::string& error, int depth) {
+  if (depth >= kMaxDepth) {
+    error = path + ": suite files name each other more than 8 deep (a loop?)";
+    return false;
+  }
+  const FileRead file = ReadWhole(path);
+  if (!file.ok) {
+    error = "cannot read the suite file " + path + ": " + file.problem;
+    return false;
+  }
+  std::vector<SuiteLine> lines;
+  if (!ParseSuiteFile(file.bytes, lines, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  for (const SuiteLine& line : lines)
+    if (!AddSuitesAt(line.entry, line.tolerance ? line.tolerance : tolerance, folder, plan, error,
+                     depth + 1))
+      return false;
+  return true;
+}
+
+bool AddSuitesAt(const std::string& spec, std::optional<std::int32_t> tolerance,
+                 const std::string& base, Plan& plan, std::string& error, int depth) {
+  std::string builtin_error;
+  if (auto builtin = BuiltinSuite::Named(spec, builtin_error)) {
+    plan.Add(Suite{spec, tolerance, std::move(*builtin)});
+    return true;
+  }
+  const std::string path = JoinPath(base, spec);
+  if (spec.ends_with(kSuiteFileSuffix)) return AddSuiteFile(path, tolerance, plan, error, depth);
+  if (IsFolder(path)) {
+    std::vector<FileFrame> frames;
+    if (!ReadFolder(path, frames, error)) return false;
+    plan.Add(Suite{spec, tolerance, std::move(frames)});
+    return true;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int e = errno;
+    error = e == ENOENT && spec.find('/') == std::string::npos
+                ? builtin_error + ", and no file of that name"
+                : "cannot read " + path + ": " + SystemReason(e);
+    return false;
+  }
+  plan.Add(Suite{spec, tolerance, std::vector<FileFrame>{ReadFrameFile(path, BaseName(spec))}});
+  return true;
+}
+
+}  // namespace
+
+std::size_t Suite::size() const {
+  if (const auto* b = std::get_if<BuiltinSuite>(&frames)) return b->size();
+  return std::get<std::vector<FileFrame>>(frames).size();
+}
+
+void Plan::Add(Suite suite) {
+  starts_.push_back(total_);
+  total_ += suite.size();
+  suites_.push_back(std::move(suite));
+}
+
+PlannedFrame Plan::Frame(std::size_t index) const {
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), index);
+  const std::size_t s = static_cast<std::size_t>(after - starts_.begin()) - 1;
+  const Suite& suite = suites_[s];
+  const std::size_t i = index - starts_[s];
+  PlannedFrame f;
+  f.index = index;
+  f.suite = s;
+  f.tolerance = suite.tolerance;
+  if (const auto* b = std::get_if<BuiltinSuite>(&suite.frames)) {
+    f.name = b->FrameName(i);
+    f.bytes = FrameByName(f.name);
+  } else {
+    const FileFrame& file = std::get<std::vector<FileFrame>>(suite.frames)[i];
+    f.name = file.name;
+    f.bytes = file.bytes;
+    f.problem = file.problem;
+  }
+  return f;
+}
+
+FileFrame ReadFrameFile(const std::string& path, const std::string& name) {
+  FileFrame f;
+  f.name = name;
+  const FileRead file = ReadWhole(path);
+  if (!file.ok) {
+    f.problem = "cannot be read: " + file.problem;
+    return f;
+  }
+  // A binary image of one frame holds bytes no script has (its count's
+  // zeros), so it is tried first; a file of hex digits is a script.
+  const std::string image = LooksLikeScript(file.bytes) ? ConvertScript(file.bytes) : file.bytes;
+  const SentFrame frame = ReadSentFrame(Bytes(image));
+  if (!frame.inputs) {
+    std::string problem = CheckFaultText(frame.fault);
+    if (problem.starts_with("the frame sent ")) problem = "the frame " + problem.substr(15);
+    f.problem = "not one frame of 128 words: " + problem;
+    return f;
+  }
+  FrameBytes bytes{};
+  std::copy(image.begin(), image.end(), bytes.begin());
+  f.bytes = bytes;
+  return f;
+}
+
+bool AddSuites(const std::string& spec, std::optional<std::int32_t> tolerance,
+               const std::string& base, Plan& plan, std::string& error) {
+  return AddSuitesAt(spec, tolerance, base, plan, error, 0);
+}
+
+bool ParseSuiteFile(const std::string& text, std::vector<SuiteLine>& lines, std::string& error) {
+  std::size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    const auto end = std::min(text.find('\n', start), text.size());
+    const std::string line = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    SuiteLine entry{line, std::nullopt};
+    const auto word = line.rfind(" tolerance ");
+    if (word != std::string::npos) {
+      const std::string value = Trimmed(line.substr(word + 11));
+      if (value.empty() || value.size() > 9 ||
+          value.find_first_not_of("0123456789") != std::string::npos) {
+        error = "line " + std::to_string(number) +
+                ": the tolerance must be a whole number from 0, not \"" + value + "\"";
+        return false;
+      }
+      entry.entry = Trimmed(line.substr(0, word));
+      entry.tolerance = std::stoi(value);
+    }
+    lines.push_back(entry);
+  }
+  if (lines.empty()) {
+    error = "no suite is named (one a line)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace brunsvoll::campaign

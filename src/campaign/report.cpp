@@ -1,0 +1,325 @@
+#include "campaign/report.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "campaign/text.h"
+#include "core/failure_reasons.h"
+
+namespace brunsvoll::campaign {
+namespace {
+
+std::string N(std::size_t n) { return std::to_string(n); }
+
+std::string Part(const FrameResult& r) { return r.max_imaginary ? "im" : "re"; }
+
+std::string FrameStem(const FrameResult& r) {
+  char index[16];
+  std::snprintf(index, sizeof index, "%05zu", r.index);
+  return std::string(index) + "-" + FileSafe(r.name);
+}
+
+// Tabs, line breaks and backslashes escaped: one field of index.txt.
+std::string Field(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+struct File {
+  std::FILE* f = nullptr;
+  std::string path;
+};
+
+// Whether `name` is a kept frame's file: five digits, '-', a name, and
+// ".sent" or ".answer".
+bool IsKeptFrame(const std::string& name) {
+  if (name.size() < 6 || name[5] != '-') return false;
+  for (int i = 0; i < 5; ++i)
+    if (name[static_cast<std::size_t>(i)] < '0' || name[static_cast<std::size_t>(i)] > '9')
+      return false;
+  return name.ends_with(".sent") || name.ends_with(".answer");
+}
+
+// The frames an earlier report kept in the folder: a new report lists only
+// its own. Nothing else in the folder is touched.
+void RemoveKeptFrames(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir))
+    if (IsKeptFrame(e->d_name)) names.push_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& name : names) ::unlink((folder + "/" + name).c_str());
+}
+
+}  // namespace
+
+struct ReportWriter::Files {
+  File summary, csv, index, junit_body, junit_suite, rows, chart, failures;
+  std::vector<File*> All() {
+    return {&summary, &csv, &index, &junit_body, &junit_suite, &rows, &chart, &failures};
+  }
+  ~Files() {
+    for (File* f : All())
+      if (f->f) std::fclose(f->f);
+  }
+};
+
+void Tally(Totals& t, const FrameResult& r) {
+  t.frames++;
+  t.seconds += r.seconds;
+  switch (r.verdict) {
+    case Verdict::kPass:
+      t.passed++;
+      break;
+    case Verdict::kFail:
+      t.failed++;
+      break;
+    case Verdict::kNoAnswer:
+      t.no_answer++;
+      break;
+    case Verdict::kOutOfRange:
+      t.out_of_range++;
+      break;
+    case Verdict::kSkipped:
+      t.skipped++;
+      break;
+  }
+}
+
+std::string TotalsLine(const Totals& t) {
+  return "totals: " + N(t.frames) + " frames, " + N(t.passed) + " passed, " + N(t.failed) +
+         " failed, " + N(t.no_answer) + " no answer, " + N(t.out_of_range) + " out of range, " +
+         N(t.skipped) + " skipped";
+}
+
+std::string SummaryLine(const FrameResult& r) {
+  std::string line =
+      r.name + "  " + (r.port.empty() ? "-" : r.port) + "  " + VerdictText(r.verdict);
+  if (r.checked)
+    line += "  max error " + Decimal(r.max_error, 2) + " at bin " + std::to_string(r.max_bin) +
+            " " + Part(r) + "  RMS " + Decimal(r.rms, 2) + "  SQNR " + SqnrText(r) +
+            (SqnrText(r) == "undefined" ? "" : " dB") + "  bit-exact " + r.bit_exact;
+  return line + "  diagnosis: " + r.diagnosis;
+}
+
+std::string CsvHeader() {
+  return "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds";
+}
+
+std::string CsvRow(const FrameResult& r) {
+  const std::string sqnr = SqnrText(r);
+  std::string row = CsvField(r.name) + "," + CsvField(r.port) + "," + VerdictText(r.verdict) + ",";
+  if (r.checked)
+    row += Decimal(r.max_error, 2) + "," + std::to_string(r.max_bin) + "," + Part(r) + "," +
+           Decimal(r.rms, 2) + "," + (sqnr == "undefined" ? "" : sqnr) + ",";
+  else
+    row += ",,,,,";
+  return row + CsvField(r.bit_exact) + "," + CsvField(r.diagnosis) + "," + Decimal(r.seconds, 3);
+}
+
+ReportWriter::ReportWriter() : files_(std::make_unique<Files>()) {}
+ReportWriter::~ReportWriter() {
+  // Parts of a report that was never finished are removed.
+  if (!files_) return;
+  for (File* f : {&files_->junit_body, &files_->junit_suite, &files_->rows, &files_->chart,
+                  &files_->failures})
+    if (!f->path.empty()) ::unlink(f->path.c_str());
+}
+
+bool ReportWriter::Open(const std::string& dir, std::vector<std::string> suites,
+                        const std::string& title, std::string& error) {
+  dir_ = dir;
+  suites_ = std::move(suites);
+  title_ = title;
+  for (const std::string& d : {dir, dir + "/frames"}) {
+    struct stat st {};
+    if (::mkdir(d.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = "cannot make the report folder " + d + ": " + SystemReason(errno);
+      return false;
+    }
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = "the report folder " + d + " is not a folder";
+      return false;
+    }
+  }
+  RemoveKeptFrames(dir + "/frames");
+  const std::pair<File*, std::string> names[] = {
+      {&files_->summary, "summary.txt"},           {&files_->csv, "results.csv"},
+      {&files_->index, "frames/index.txt"},        {&files_->junit_body, ".junit-body.part"},
+      {&files_->junit_suite, ".junit-suite.part"}, {&files_->rows, ".html-rows.part"},
+      {&files_->chart, ".html-chart.part"},        {&files_->failures, ".html-failures.part"}};
+  for (const auto& [file, name] : names) {
+    file->path = dir + "/" + name;
+    file->f = std::fopen(file->path.c_str(), name[0] == '.' ? "w+" : "w");
+    if (!file->f) {
+      error = "cannot write " + file->path + ": " + SystemReason(errno);
+      return false;
+    }
+  }
+  std::fprintf(files_->summary.f, "%s\n", title.c_str());
+  std::fprintf(files_->csv.f, "%s\n", CsvHeader().c_str());
+  return true;
+}
+
+void ReportWriter::Take(FrameResult&& r) {
+  if (r.suite != suite_) {
+    CloseSuite();
+    suite_ = r.suite;
+  }
+  Tally(totals_, r);
+  Tally(suite_totals_, r);
+  if (!files_->summary.f) return;
+  std::fprintf(files_->summary.f, "%s\n", SummaryLine(r).c_str());
+  std::fprintf(files_->csv.f, "%s\n", CsvRow(r).c_str());
+  // The test case.
+  std::string c = "    <testcase name=\"" + XmlText(r.name) + "\" classname=\"" +
+                  XmlText(suites_[r.suite]) + "\" time=\"" + Decimal(r.seconds, 3) + "\">\n";
+  const std::string message = XmlText(r.check_line);
+  const std::string body = XmlText(r.check_line + "\ndiagnosis: " + r.diagnosis);
+  if (r.verdict == Verdict::kFail)
+    c += "      <failure type=\"FAIL\" message=\"" + message + "\">" + body + "</failure>\n";
+  else if (r.verdict == Verdict::kNoAnswer)
+    c += "      <error type=\"no answer\" message=\"" + XmlText(r.diagnosis) + "\">" + body +
+         "</error>\n";
+  else if (r.verdict != Verdict::kPass)
+    c += "      <skipped message=\"" + XmlText(r.diagnosis) + "\"/>\n";
+  if (!r.listing.empty()) {
+    c += "      <system-out>";
+    for (const std::string& line : r.listing) c += XmlText(line) + "\n";
+    c += "</system-out>\n";
+  }
+  c += "    </testcase>\n";
+  std::fputs(c.c_str(), files_->junit_suite.f);
+  std::fputs(html::TableRow(r).c_str(), files_->rows.f);
+  std::fputs(html::ChartRow(r).c_str(), files_->chart.f);
+  if (r.verdict == Verdict::kFail && charts_ < kMaxBinCharts)
+    std::fputs(html::FailureSection(r, charts_++).c_str(), files_->failures.f);
+  if (r.verdict != Verdict::kPass && !r.sent.empty()) KeepFrames(r);
+}
+
+void ReportWriter::KeepFrames(const FrameResult& r) {
+  const std::string stem = FrameStem(r);
+  const std::pair<std::string, const std::vector<std::uint8_t>*> kept[] = {
+      {".sent", &r.sent}, {".answer", &r.received}};
+  for (const auto& [suffix, bytes] : kept) {
+    const std::string path = dir_ + "/frames/" + stem + suffix;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size()) {
+      write_failed_ = true;
+      write_error_ = errno;
+    }
+    if (f && std::fclose(f) != 0) write_failed_ = true;
+  }
+  const std::string tolerance = r.tolerance_fixed ? std::to_string(r.tolerance) : "default";
+  std::fprintf(files_->index.f, "%s\t%s\t%s\t%s\t%s\n", stem.c_str(), tolerance.c_str(),
+               Field(suites_[r.suite]).c_str(), Field(r.name).c_str(), Field(r.port).c_str());
+}
+
+void ReportWriter::CloseSuite() {
+  if (suite_ == static_cast<std::size_t>(-1)) return;
+  const Totals& t = suite_totals_;
+  std::fprintf(files_->junit_body.f,
+               "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" "
+               "skipped=\"%zu\" time=\"%s\">\n",
+               XmlText(suites_[suite_]).c_str(), t.frames, t.failed, t.no_answer,
+               t.out_of_range + t.skipped, Decimal(t.seconds, 3).c_str());
+  std::FILE* part = files_->junit_suite.f;
+  std::fflush(part);
+  std::rewind(part);
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, part)) > 0;)
+    std::fwrite(buf, 1, n, files_->junit_body.f);
+  std::fputs("  </testsuite>\n", files_->junit_body.f);
+  // The part starts again empty for the next suite.
+  std::rewind(part);
+  if (::ftruncate(::fileno(part), 0) != 0) {
+    write_failed_ = true;
+    write_error_ = errno;
+  }
+  suite_totals_ = {};
+}
+
+namespace {
+
+// Copies a part from its start.
+void Append(std::FILE* part, std::FILE* out) {
+  std::fflush(part);
+  std::rewind(part);
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, part)) > 0;) std::fwrite(buf, 1, n, out);
+}
+
+// What happened to the ports and the run, for the summary and the page.
+std::vector<std::string> Notes(const RunSummary& run) {
+  std::vector<std::string> notes;
+  for (const PortSummary& p : run.ports) {
+    std::string note = "port " + p.name + ": " + N(p.frames) + " frames";
+    if (p.given_up)
+      note += ", given up after frames without an answer in a row (the last was frame " +
+              N(p.given_up_after_frame + 1) + "); its frames went to the other ports";
+    notes.push_back(note);
+  }
+  if (run.stopped)
+    notes.push_back("stopped by the user: " + N(run.done) + " of " + N(run.total) + " frames run");
+  return notes;
+}
+
+bool Closed(std::FILE*& f) {
+  if (!f) return true;
+  const bool ok = !std::ferror(f) && std::fclose(f) == 0;
+  f = nullptr;
+  return ok;
+}
+
+}  // namespace
+
+bool ReportWriter::Finish(const RunSummary& run, std::string& error) {
+  CloseSuite();
+  const std::vector<std::string> notes = Notes(run);
+  std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals_).c_str());
+  for (const std::string& note : notes) std::fprintf(files_->summary.f, "%s\n", note.c_str());
+  bool ok = Closed(files_->summary.f) && Closed(files_->csv.f) && Closed(files_->index.f);
+  const std::string junit = dir_ + "/junit.xml", page = dir_ + "/report.html";
+  std::FILE* out = std::fopen(junit.c_str(), "w");
+  if (out) {
+    std::fprintf(out,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"%s\" "
+                 "tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" skipped=\"%zu\" time=\"%s\">\n",
+                 XmlText(title_).c_str(), totals_.frames, totals_.failed, totals_.no_answer,
+                 totals_.out_of_range + totals_.skipped, Decimal(totals_.seconds, 3).c_str());
+    Append(files_->junit_body.f, out);
+    std::fputs("</testsuites>\n", out);
+  }
+  const bool junit_ok = out && Closed(out);
+  out = std::fopen(page.c_str(), "w");
+  std::string page_error;
+  const bool page_ok =
+      out && html::WritePage(out, title_, totals_, notes, files_->rows.f, files_->chart.f,
+                             files_->failures.f, charts_, page_error);
+  const bool page_closed = out && Closed(out);
+  ok = ok && junit_ok && page_ok && page_closed && !write_failed_;
+  if (!ok) {
+    error = !page_error.empty() ? page_error
+                                : "cannot write the report in " + dir_ + ": " +
+                                      SystemReason(write_error_ ? write_error_ : errno);
+  }
+  return ok;
+}
+
+}  // namespace brunsvoll::campaign

@@ -1,0 +1,97 @@
+// The campaign's report, a folder that a CI server and a person can read:
+//
+//   summary.txt   one line per frame and the totals
+//   results.csv   the same as columns, for a spreadsheet
+//   junit.xml     one test suite per suite, one test case per frame
+//   report.html   one self-contained page: totals, table, charts (dygraphs,
+//                 read from its installed file and written into the page)
+//   frames/       for every frame that did not pass: NNNNN-NAME.sent (the
+//                 frame) and NNNNN-NAME.answer (what came back), and
+//                 index.txt, which lists them for --replay
+//
+// Results are written as they come, in the plan's order; the files that need
+// totals ahead of their rows are put together at the end from parts kept in
+// the folder, so the memory does not grow with the number of frames.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/plan.h"
+#include "campaign/result.h"
+#include "campaign/runner.h"
+
+namespace brunsvoll::campaign {
+
+inline constexpr char kDygraphsScript[] = "/usr/share/javascript/dygraphs/dygraph.min.js";
+inline constexpr char kDygraphsStyle[] = "/usr/share/javascript/dygraphs/dygraph.min.css";
+// Failing frames beyond this many get no chart of their own in the page.
+inline constexpr std::size_t kMaxBinCharts = 200;
+
+struct Totals {
+  std::size_t frames = 0, passed = 0, failed = 0, no_answer = 0, out_of_range = 0, skipped = 0;
+  double seconds = 0;
+};
+// Counts one result into the totals.
+void Tally(Totals& totals, const FrameResult& result);
+// "totals: 12 frames, 10 passed, 1 failed, 1 no answer, 0 out of range, 0 skipped"
+std::string TotalsLine(const Totals& totals);
+
+// The summary's line of one frame.
+std::string SummaryLine(const FrameResult& result);
+// The CSV's header and the row of one frame.
+std::string CsvHeader();
+std::string CsvRow(const FrameResult& result);
+
+class ReportWriter : public ResultSink {
+ public:
+  ReportWriter();
+  ~ReportWriter() override;
+
+  // Makes the folder (and frames/ in it) and starts the files. `suites`
+  // names the plan's suites by index; `title` heads summary.txt and the page.
+  bool Open(const std::string& dir, std::vector<std::string> suites, const std::string& title,
+            std::string& error);
+  // Each result, in the plan's order (only counted when the report is not
+  // open).
+  void Take(FrameResult&& result) override;
+  // Writes the totals, what happened to the ports and the files put together
+  // from parts. False, with the reason, when a file could not be written.
+  bool Finish(const RunSummary& run, std::string& error);
+
+  const Totals& totals() const { return totals_; }
+
+ private:
+  struct Files;
+  void CloseSuite();
+  void KeepFrames(const FrameResult& result);
+
+  std::unique_ptr<Files> files_;
+  std::string dir_;
+  std::vector<std::string> suites_;
+  std::string title_;
+  Totals totals_;
+  Totals suite_totals_;
+  std::size_t suite_ = static_cast<std::size_t>(-1);
+  std::size_t charts_ = 0;
+  bool write_failed_ = false;
+  int write_error_ = 0;
+};
+
+// The page, put together from its parts (report_html.cpp).
+namespace html {
+// A table row of one frame, the per-frame chart's data row, and, for a
+// failing frame, its section with its chart of the error per bin.
+std::string TableRow(const FrameResult& result);
+std::string ChartRow(const FrameResult& result);
+std::string FailureSection(const FrameResult& result, std::size_t chart);
+// Writes the whole page: head with the library inlined, the totals, the
+// parts' contents in place. False with `error` when the library cannot be read.
+bool WritePage(std::FILE* out, const std::string& title, const Totals& totals,
+               const std::vector<std::string>& notes, std::FILE* rows, std::FILE* chart,
+               std::FILE* failures, std::size_t charts, std::string& error);
+}  // namespace html
+
+}  // namespace brunsvoll::campaign

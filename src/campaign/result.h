@@ -1,0 +1,70 @@
+// One frame's result: the verdict, the check's figures, bit-exactness and
+// the diagnosis, and what was sent and received.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "campaign/frames.h"
+
+namespace brunsvoll::campaign {
+
+enum class Verdict {
+  kPass,
+  kFail,
+  kNoAnswer,    // fewer than 1024 bytes came back, or the frame could not be sent
+  kOutOfRange,  // the exact transform leaves the 18-bit range: no fault of the board
+  kSkipped,     // a frame file that is not one frame: never sent
+};
+// "PASS", "FAIL", "NO ANSWER", "OUT OF RANGE", "SKIPPED".
+const char* VerdictText(Verdict verdict);
+// Whether the verdict fails the run (exit status 1).
+bool FailsTheRun(Verdict verdict);
+
+struct FrameResult {
+  std::size_t index = 0;
+  std::size_t suite = 0;
+  std::string name;
+  std::string port;  // "" when not sent
+  Verdict verdict = Verdict::kSkipped;
+  std::int32_t tolerance = 0;    // the bound the check judged by
+  bool tolerance_fixed = false;  // set, not the check's default rule
+  bool checked = false;          // the figures below hold
+  long double max_error = 0;
+  int max_bin = 0;
+  bool max_imaginary = false;
+  long double rms = 0;
+  long double signal = 0;  // sum of |X|^2
+  long double noise = 0;   // sum of |error|^2
+  std::string bit_exact;   // the check's bit-exactness text, or "not computed"
+  std::string diagnosis;
+  std::string check_line;  // the check's "PASS ..."/"FAIL ..." line, or why nothing was checked
+  double seconds = 0;      // from sending the frame to the end of the check
+  // Kept for the report, then dropped.
+  std::vector<std::string> listing;
+  std::vector<long double> error_re;  // board - exact per bin, when checked
+  std::vector<long double> error_im;
+  std::vector<std::uint8_t> sent;
+  std::vector<std::uint8_t> received;
+};
+
+// The result of checking `received` against the frame `sent` at
+// `tolerance` (nothing: the check's default rule): the check's figures, its
+// listing, and its diagnosis against the reference fixed-point FFT, whether
+// the answer is that bit for bit ("yes", or "no: 3 of 256 parts differ, the
+// first at ...") and which fault of the catalogue it is ("none", "flip-bit:
+// the answer is the reference with: ...", "unknown: ...").
+void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
+           std::optional<std::int32_t> tolerance, FrameResult& result);
+
+// Bit-exactness of a frame that was not compared (no answer, not sent).
+inline constexpr char kNotComputed[] = "not computed";
+
+// The SQNR as the summary writes it: "60.6", "inf", "-inf", or "undefined".
+std::string SqnrText(const FrameResult& result);
+
+}  // namespace brunsvoll::campaign

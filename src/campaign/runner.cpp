@@ -1,0 +1,210 @@
+#include "campaign/runner.h"
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "check/board_check.h"
+#include "core/failure_reasons.h"
+#include "serial/connect.h"
+
+namespace brunsvoll::campaign {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kAnswerSize = 1024;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Bytes still waiting on the line from before: read and dropped.
+void Discard(PortLayer& ports, int fd) {
+  std::uint8_t buf[4096];
+  for (int i = 0; i < 64; ++i) {
+    const Result<std::size_t> r = ports.Read(fd, buf, std::chrono::milliseconds(0));
+    if (!r || r.value == 0) return;
+  }
+}
+
+}  // namespace
+
+std::chrono::milliseconds AnswerTimeout(std::uint32_t baud) {
+  // Ten bits a byte (8N1; a little generous for more bits).
+  const double seconds = 2.0 * (kFrameSize + kAnswerSize) * 10.0 / (baud ? baud : 1) + 0.25;
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0));
+}
+
+struct Runner::Shared {
+  std::mutex mutex;
+  std::size_t next_frame = 0;   // the next frame to take
+  std::size_t next_result = 0;  // the next result the sink takes
+  std::map<std::size_t, FrameResult> waiting;
+  ResultSink* sink = nullptr;
+  const std::function<void(const Progress&)>* progress = nullptr;
+  Progress counts;
+  Clock::time_point start;
+  RunSummary summary;
+
+  // Under the lock: the result, then every one it held back.
+  void Deliver(FrameResult&& r) {
+    counts.done++;
+    if (r.verdict == Verdict::kPass) counts.passed++;
+    if (FailsTheRun(r.verdict)) counts.failed++;
+    counts.elapsed = Clock::now() - start;
+    if (r.index != next_result) {
+      waiting.emplace(r.index, std::move(r));
+    } else {
+      sink->Take(std::move(r));
+      ++next_result;
+      for (auto it = waiting.find(next_result); it != waiting.end();
+           it = waiting.find(next_result)) {
+        sink->Take(std::move(it->second));
+        waiting.erase(it);
+        ++next_result;
+      }
+    }
+    if (*progress) (*progress)(counts);
+  }
+};
+
+Runner::Runner(PortLayer& ports, RunOptions options)
+    : ports_(ports), options_(std::move(options)) {}
+
+Runner::~Runner() {
+  for (std::size_t i = 0; i < fds_.size(); ++i)
+    if (owned_[i]) ports_.Close(fds_[i]);
+}
+
+std::optional<PortFailure> Runner::Open() {
+  for (std::size_t i = 0; i < options_.ports.size(); ++i) {
+    const std::string& name = options_.ports[i];
+    if (i < options_.open_fds.size() && options_.open_fds[i] >= 0) {
+      fds_.push_back(options_.open_fds[i]);
+      owned_.push_back(false);
+      continue;
+    }
+    int fd = -1;
+    termios dcb{};
+    const ConnectResult c = Connect(ports_, name, options_.line, fd, dcb);
+    if (c.failed) {
+      std::string detail = *c.failed == ConnectStep::kOpen ? ConnectFailureDetail(c, name, -1)
+                                                           : SystemReason(c.error);
+      std::string reason = ConnectFailureText(*c.failed);
+      if (!detail.empty()) reason += ": " + detail;
+      return PortFailure{name, reason};
+    }
+    fds_.push_back(fd);
+    owned_.push_back(true);
+  }
+  return std::nullopt;
+}
+
+FrameResult Runner::RunFrame(int fd, const PlannedFrame& frame) {
+  FrameResult r;
+  const auto start = Clock::now();
+  Discard(ports_, fd);
+  const FrameBytes& bytes = *frame.bytes;
+  const auto timeout = AnswerTimeout(options_.line.baud);
+  const std::size_t written = ports_.Write(fd, bytes, timeout).value;
+  std::vector<std::uint8_t> answer(kAnswerSize);
+  std::size_t got = 0;
+  if (written == bytes.size()) {
+    const auto deadline = start + timeout;
+    while (got < kAnswerSize) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) break;
+      const Result<std::size_t> read = ports_.Read(fd, std::span(answer).subspan(got), left);
+      if (!read) break;
+      got += read.value;
+    }
+  }
+  answer.resize(got);
+  Judge(bytes, std::move(answer), frame.tolerance, r);
+  if (written != bytes.size())
+    r.diagnosis = "the frame could not be sent: " + std::to_string(written) + " of " +
+                  std::to_string(bytes.size()) + " bytes taken";
+  r.seconds = Seconds(Clock::now() - start);
+  return r;
+}
+
+void Runner::Serve(std::size_t port, const Plan& plan, Shared& shared) {
+  const std::string& name = options_.ports[port];
+  int misses = 0;
+  for (;;) {
+    std::size_t index;
+    {
+      std::lock_guard lock(shared.mutex);
+      if (options_.stop && options_.stop->load()) {
+        shared.summary.stopped = shared.next_frame < plan.size();
+        return;
+      }
+      if (shared.next_frame >= plan.size()) return;
+      index = shared.next_frame++;
+    }
+    const PlannedFrame frame = plan.Frame(index);
+    FrameResult r;
+    if (frame.bytes) {
+      r = RunFrame(fds_[port], frame);
+      r.port = name;
+    } else {
+      r.verdict = Verdict::kSkipped;
+      r.tolerance = frame.tolerance.value_or(kDefaultCheckTolerance);
+      r.tolerance_fixed = frame.tolerance.has_value();
+      r.diagnosis = frame.problem;
+      r.check_line = "not sent: " + frame.problem;
+      r.bit_exact = kNotComputed;
+    }
+    r.index = frame.index;
+    r.suite = frame.suite;
+    r.name = frame.name;
+    const bool miss = r.verdict == Verdict::kNoAnswer;
+    std::lock_guard lock(shared.mutex);
+    PortSummary& summary = shared.summary.ports[port];
+    if (frame.bytes) summary.frames++;
+    shared.Deliver(std::move(r));
+    misses = miss ? misses + 1 : (frame.bytes ? 0 : misses);
+    if (misses >= options_.give_up_after) {
+      summary.given_up = true;
+      summary.given_up_after_frame = index;
+      return;
+    }
+  }
+}
+
+RunSummary Runner::Run(const Plan& plan, ResultSink& sink,
+                       const std::function<void(const Progress&)>& progress) {
+  Shared shared;
+  shared.sink = &sink;
+  shared.progress = &progress;
+  shared.start = Clock::now();
+  shared.counts.total = plan.size();
+  for (const std::string& name : options_.ports) shared.summary.ports.push_back({name});
+  std::vector<std::thread> threads;
+  for (std::size_t p = 0; p < fds_.size(); ++p)
+    threads.emplace_back([this, p, &plan, &shared] { Serve(p, plan, shared); });
+  for (auto& t : threads) t.join();
+  // Every port was given up: the frames left are not sent.
+  if (!shared.summary.stopped) {
+    for (std::size_t i = shared.next_frame; i < plan.size(); ++i) {
+      const PlannedFrame frame = plan.Frame(i);
+      FrameResult r;
+      r.index = i;
+      r.suite = frame.suite;
+      r.name = frame.name;
+      r.tolerance = frame.tolerance.value_or(kDefaultCheckTolerance);
+      r.tolerance_fixed = frame.tolerance.has_value();
+      r.bit_exact = kNotComputed;
+      r.verdict = frame.bytes ? Verdict::kNoAnswer : Verdict::kSkipped;
+      r.diagnosis = frame.bytes ? "not sent: every port was given up" : frame.problem;
+      r.check_line = "not sent: " + r.diagnosis;
+      std::lock_guard lock(shared.mutex);
+      shared.Deliver(std::move(r));
+    }
+  }
+  shared.summary.done = shared.counts.done;
+  shared.summary.total = plan.size();
+  return shared.summary;
+}
+
+}  // namespace brunsvoll::campaign

@@ -1,0 +1,111 @@
+// The campaign's run: every frame of a plan through one or more ports.
+//
+// Each port has a thread of its own and takes the next frame not yet taken,
+// so the frames are shared out by the speed of the boards. For each frame it
+// discards the bytes still waiting on the line, sends the frame, collects the
+// answer until 1024 bytes have come or the time-out that follows from the
+// line rate has passed, and judges it. A frame with fewer than 1024 bytes
+// back is "no answer"; after `give_up_after` of them in a row the port is
+// given up and takes no more frames, so the others run the rest. Frames left
+// when every port has been given up are "no answer" without being sent.
+//
+// The results reach the sink in the plan's order, one at a time, whichever
+// port ran them, so the report is the same as on one port except for the
+// ports' names and the times. Only the frames in flight and those finished
+// ahead of an earlier one are held, so the memory does not grow with the
+// number of frames.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "campaign/plan.h"
+#include "campaign/result.h"
+#include "core/line_settings.h"
+#include "serial/port.h"
+
+namespace brunsvoll::campaign {
+
+struct RunOptions {
+  std::vector<std::string> ports;
+  // Beside `ports`: a descriptor already open on that port (the window's own
+  // connection), used as it is and left open; -1 (or none): the port is
+  // opened, and closed at the end.
+  std::vector<int> open_fds;
+  LineSettings line;
+  int give_up_after = 3;
+  // Set (from a signal handler or another thread) to stop after the frames
+  // being run.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// What happened to a port.
+struct PortSummary {
+  std::string name;
+  std::size_t frames = 0;  // frames it ran
+  bool given_up = false;
+  std::size_t given_up_after_frame = 0;  // the index of its last frame, when given up
+};
+
+struct RunSummary {
+  std::vector<PortSummary> ports;
+  bool stopped = false;  // stopped by `stop` before the end
+  std::size_t done = 0;  // frames with a result
+  std::size_t total = 0;
+};
+
+// The counts so far, for a progress display.
+struct Progress {
+  std::size_t done = 0, total = 0, passed = 0, failed = 0;
+  std::chrono::steady_clock::duration elapsed{};
+};
+
+class ResultSink {
+ public:
+  virtual ~ResultSink() = default;
+  // Each frame's result, in the plan's order.
+  virtual void Take(FrameResult&& result) = 0;
+};
+
+// The time a frame may take on the line at `baud`: twice the time of its 521
+// bytes and the answer's 1024, and a quarter of a second more.
+std::chrono::milliseconds AnswerTimeout(std::uint32_t baud);
+
+// The ports that cannot be opened, with the system's reason; none when all
+// opened (they are closed again by Run's end).
+struct PortFailure {
+  std::string port;
+  std::string reason;
+};
+
+class Runner {
+ public:
+  Runner(PortLayer& ports, RunOptions options);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // Opens every port with the line settings; the first that fails, if any.
+  std::optional<PortFailure> Open();
+  // Runs the plan through the open ports. `progress` (optional) is called
+  // after every result, from the thread that ran it, one call at a time.
+  RunSummary Run(const Plan& plan, ResultSink& sink,
+                 const std::function<void(const Progress&)>& progress = {});
+
+ private:
+  struct Shared;
+  void Serve(std::size_t port, const Plan& plan, Shared& shared);
+  FrameResult RunFrame(int fd, const PlannedFrame& frame);
+
+  PortLayer& ports_;
+  RunOptions options_;
+  std::vector<int> fds_;
+  std::vector<bool> owned_;
+};
+
+}  // namespace brunsvoll::campaign

@@ -1,0 +1,131 @@
+#include "tools/sweep/options.h"
+
+namespace brunsvoll::sweep {
+
+const char kUsage[] =
+    "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N] SUITE... "
+    "--report DIR\n"
+    "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
+    "  or:  brunsvoll-sweep --help | --version\n"
+    "\n"
+    "A regression campaign of the board's FFT: every frame of the suites is sent\n"
+    "to the board, its answer collected and checked against the exact transform,\n"
+    "and everything is written to a report folder. Several ports run at once,\n"
+    "the frames shared out between them.\n"
+    "\n"
+    "Suites:\n"
+    "  impulses       an impulse at 13 positions, at 5 amplitudes up to full scale\n"
+    "  harmonics      each of the 64 cosine and 64 sine harmonics alone, at 16 and\n"
+    "                 at 1000 units\n"
+    "  constant       constant levels, zero included\n"
+    "  random:N:SEED  N random mixes of complex exponentials, scaled so that a\n"
+    "                 correct board passes\n"
+    "  edges          the ends of the 16-bit input range, alternating signs, a\n"
+    "                 full-scale square wave; frames whose exact transform leaves\n"
+    "                 the 18-bit range are reported OUT OF RANGE, not as a fault\n"
+    "  FOLDER         every frame file in the folder, named by its file\n"
+    "  FILE           one frame file\n"
+    "  FILE.suite     a suite file: one suite a line, optionally followed by\n"
+    "                 \"tolerance N\"; '#' starts a comment line\n"
+    "\n"
+    "A frame file is a hex-text script (as \"Generate sinX/cosX combination\"\n"
+    "writes it) or a binary image of one frame of 128 words; any other file is\n"
+    "reported SKIPPED by name and never sent.\n"
+    "\n"
+    "Options:\n"
+    "  --port PORT    a port with a board; give it again for more boards.\n"
+    "  --baud N       the line rate (default 19200; 8N1, no flow control, as the\n"
+    "                 start values of \"Port settings\").\n"
+    "  --tolerance N  the largest |board - exact| that passes, in units of 2^-9,\n"
+    "                 for suites without a tolerance of their own (default: the\n"
+    "                 check's rule, 64 raised where the reference FFT errs more).\n"
+    "  --report DIR   the report folder: summary.txt, results.csv, junit.xml,\n"
+    "                 report.html, and frames/ with the frame sent and the answer\n"
+    "                 received of every frame that did not pass.\n"
+    "  --replay DIR   checks the frames and answers kept in the report DIR again,\n"
+    "                 with no board; with --report, writes a report of that.\n"
+    "  --help         show this text.\n"
+    "  --version      show the program's version.\n"
+    "\n"
+    "A frame fails when the check fails, or when a fault of the check's\n"
+    "catalogue reproduces its answer exactly; the report names the fault.\n"
+    "A board that answers nothing is NO ANSWER for that frame; after 3 such\n"
+    "frames in a row its port is given up and the other ports run the rest.\n"
+    "Ctrl-C stops after the frames being run and still writes the report.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every frame passed.\n"
+    "  1  some frame failed or got no answer, or the run was stopped.\n"
+    "  2  the run could not be made: a usage error, a port that cannot be\n"
+    "     opened, a suite that cannot be read, a report that cannot be written.\n";
+
+namespace {
+
+std::optional<std::int32_t> Tolerance(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(text);
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) o.mode = Options::Mode::kHelp;
+  if (args.size() == 1 && args[0] == "--version") o.mode = Options::Mode::kVersion;
+  if (o.mode != Options::Mode::kRun) return o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--port" || a == "--baud" || a == "--tolerance" || a == "--report" ||
+        a == "--replay") {
+      if (!has_value) {
+        error = a + " needs a value";
+        return std::nullopt;
+      }
+      const std::string& v = args[++i];
+      if (a == "--port") {
+        o.ports.push_back(v);
+      } else if (a == "--baud") {
+        const auto baud = ParseBaud(v);
+        if (!baud) {
+          error = "--baud needs a rate from 50 to 4000000, not " + v;
+          return std::nullopt;
+        }
+        o.line.baud = *baud;
+      } else if (a == "--tolerance") {
+        const auto t = Tolerance(v);
+        if (!t) {
+          error = "--tolerance needs a whole number from 0, not " + v;
+          return std::nullopt;
+        }
+        o.tolerance = *t;
+      } else {
+        (a == "--report" ? o.report : o.replay) = v;
+      }
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      error = "unknown option " + a;
+      return std::nullopt;
+    } else {
+      o.suites.push_back(a);
+    }
+  }
+  if (!o.replay.empty()) {
+    if (!o.ports.empty() || !o.suites.empty()) {
+      error = "--replay takes no ports and no suites";
+      return std::nullopt;
+    }
+    o.mode = Options::Mode::kReplay;
+    return o;
+  }
+  if (o.ports.empty())
+    error = "no --port given";
+  else if (o.suites.empty())
+    error = "no SUITE given";
+  else if (o.report.empty())
+    error = "no --report DIR given";
+  if (!error.empty()) return std::nullopt;
+  return o;
+}
+
+}  // namespace brunsvoll::sweep

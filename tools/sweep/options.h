@@ -1,0 +1,29 @@
+// brunsvoll-sweep's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/line_settings.h"
+
+namespace brunsvoll::sweep {
+
+extern const char kUsage[];
+
+struct Options {
+  enum class Mode { kRun, kReplay, kHelp, kVersion } mode = Mode::kRun;
+  std::vector<std::string> ports;
+  LineSettings line;                      // "Port settings"' start values unless --baud
+  std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
+  std::vector<std::string> suites;
+  std::string report;  // --report DIR
+  std::string replay;  // --replay DIR
+  int give_up_after = 3;
+};
+
+// The options, or the usage error's text in `error`.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+}  // namespace brunsvoll::sweep
