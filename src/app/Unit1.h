@@ -18,6 +18,8 @@
 #include "app/forms.h"
 #include "app/memolog.h"
 #include "core/line_settings.h"
+#include "serial/pending_input.h"
+#include "serial/reception.h"
 
 class QAction;
 class QCheckBox;
@@ -105,6 +107,7 @@ class TForm1 : public QMainWindow {
   QAction* Exit1;
   QMenu* Properties1;
   QAction* Portsettings1;
+  QAction* Acquisitioninterval1;
   // "Tools": the check of the board's answer and its tolerance.
   QMenu* Tools1;
   QAction* Checktheboardsanswer1;
@@ -180,6 +183,9 @@ class TForm1 : public QMainWindow {
   void Portsettings1Click(QObject* Sender);          // Properties > Port settings
   void Disconnect1Click(QObject* Sender);            // Port > Disconnect
 
+  // Properties > Acquisition interval...: the time between two ticks.
+  void Acquisitioninterval1Click(QObject* Sender);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -213,6 +219,10 @@ class TForm1 : public QMainWindow {
   // into `edit`, and the working directory becomes the file's folder.
   void ChooseFileInto(QLineEdit* edit);
   brunsvoll::PortLayer& Ports();
+  // Acquisition: a tick lists what has been taken since the last one, each
+  // read of up to 4096 bytes shown as a reception of its own.
+  void ListTakenInput();
+  void ShowReception(brunsvoll::Reception reception);
 
   brunsvoll::Application& app_;
   brunsvoll::PortLayer* ports_ = nullptr;
@@ -227,4 +237,7 @@ class TForm1 : public QMainWindow {
   std::string open_port_;                        // the name the open port was connected by
   std::vector<QPointer<TForm2>> graph_windows_;  // those "Graphical view" opened
   std::optional<QPoint> graph_place_;
+  // The input taken while acquisition runs, and the port's lost input.
+  brunsvoll::PendingInput pending_;
+  brunsvoll::LostInput lost_input_;
 };
