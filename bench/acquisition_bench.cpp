@@ -161,23 +161,26 @@ void RunUntilListed(PacedLine& line, const Workbench& bench, double seconds) {
   RunUntil([&] { return bench.listing().Bytes() >= line.Delivered(); }, 3s);
 }
 
-std::map<int, double> idle_worst_ms;         // by seed
-std::map<unsigned, double> peer_cpu_per_mb;  // by baud
-std::optional<double> peer_flood_rate;       // bytes a second
+std::map<int, double> idle_worst_ms, idle_p99_ms;  // by seed
+std::map<unsigned, double> peer_cpu_per_mb;        // by baud
+std::optional<double> peer_flood_rate;             // bytes a second
 
 void BM_Idle(benchmark::State& state) {
+  // As long as a stream runs, so that the worst of as many events is taken.
+  const double seconds = RunSeconds();
   testing::Board unused;
   Workbench bench(unused.name(), 115200, 1000, false);
   std::vector<double> waits;
   for (auto _ : state) {
     InputInjector user({{Form1->CheckBox(13), InputInjector::Action::kClick}}, 30ms, 270ms, 17);
     user.Start();
-    RunUntil([&] { return user.Handled() >= 200; }, 300s);
+    testing::RunEventsFor(std::chrono::milliseconds(long(seconds * 1000)));
     user.Stop();
     RunUntil([&] { return user.Handled() == user.Posted(); }, 2s);
     waits = user.LatenciesMs();
   }
   idle_worst_ms[17] = testing::Worst(waits);
+  idle_p99_ms[17] = testing::Quantile(waits, 0.99);
   state.counters["events"] = double(waits.size());
   state.counters["worst_ms"] = testing::Worst(waits);
   state.counters["p99_ms"] = testing::Quantile(waits, 0.99);
@@ -245,9 +248,13 @@ void BM_Stream(benchmark::State& state) {
   const double worst = testing::Worst(waits);
   state.counters["lost"] = double(line.Lost());
   state.counters["listed_whole"] = testing::HexToBytes(bench.listing().hex) == line.stream();
+  state.counters["events"] = double(waits.size());
   state.counters["worst_ms"] = worst;
   state.counters["p99_ms"] = testing::Quantile(waits, 0.99);
-  if (idle_worst_ms.count(17)) state.counters["worst_vs_idle"] = worst / idle_worst_ms[17];
+  if (idle_worst_ms.count(17)) {
+    state.counters["worst_vs_idle"] = worst / idle_worst_ms[17];
+    state.counters["p99_vs_idle"] = testing::Quantile(waits, 0.99) / idle_p99_ms[17];
+  }
   state.counters["cpu_ms_per_MB"] = 1000 * cpu / std::max(mb, 1e-9);
   if (peer_cpu_per_mb.count(baud))
     state.counters["cpu_vs_peer"] = cpu / std::max(mb, 1e-9) / peer_cpu_per_mb[baud];
