@@ -3,6 +3,7 @@
 // tick's bytes in reads of at most 4096 bytes, each read a reception of its
 // own with its status line.
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "events.h"
 #include "paced_line.h"
 #include "serial/reception.h"
+#include "user_input.h"
 #include "workbench.h"
 
 namespace brunsvoll::testing {
@@ -113,6 +115,33 @@ TEST_F(Acquisition, ReceiveTakesTheBytesTakenAheadFirstAndTheRestOfTheLineAfterT
   EXPECT_TRUE(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before),
                                        all.end()) == expected)
       << "the bytes in the order they came";
+}
+
+TEST_F(Acquisition, TheWindowAnswersDuringALongListing) {
+  Board board;
+  ConnectAt(19200, board.name());
+  const std::string bytes = Stream(std::size_t{2} << 20, 13);
+  Press(form().Button6);
+  board.Send(bytes);  // taken as it comes: the next tick lists 512 reads
+  // When the tick's first read is shown, the user clicks a check box.
+  QCheckBox* box = form().CheckBox(13);
+  std::size_t shown_at_click = 0;
+  bool clicked = false;
+  const auto posting = QObject::connect(form().Edit2, &QLineEdit::textChanged, box, [&] {
+    if (clicked) return;
+    clicked = true;
+    PostClick(box);
+  });
+  const auto seen = QObject::connect(box, &QCheckBox::toggled, box,
+                                     [&] { shown_at_click = observer.statuses.size(); });
+  ASSERT_TRUE(RunEventsUntil([&] { return ReadTotal() >= bytes.size(); }, 10s));
+  Press(form().Button7);
+  QObject::disconnect(posting);
+  QObject::disconnect(seen);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_GT(shown_at_click, 1u);
+  EXPECT_LT(shown_at_click, observer.statuses.size())
+      << "the click was handled in the middle of the listing, not after it";
 }
 
 TEST_F(Acquisition, TheIntervalIsSetFromTwentyToAThousandMilliseconds) {
