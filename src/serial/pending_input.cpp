@@ -99,8 +99,8 @@ void PendingInput::Loop(PortLayer& ports, int fd) {
     lock.lock();
     if (stop_) break;
     if (ready < 0 && errno == EINTR) continue;
-    // A wait that fails, a descriptor that is gone or a hang-up all end in a
-    // read that reports them.
+    // A wait that fails or a descriptor that is gone end the taking as a
+    // failed read would; a hang-up is what the next read reports.
     if (ready < 0 || (p[0].revents & POLLNVAL)) {
       failed_ = true;
       break;

@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 
 class PendingInputTest : public ::testing::Test {
  protected:
-  PendingInputTest() : fd(PosixPorts().Open(board.name()).value) { PosixPorts().SetNonBlocking(fd); }
+  PendingInputTest() : fd(PosixPorts().Open(board.name()).value) {
+    PosixPorts().SetNonBlocking(fd);
+  }
   ~PendingInputTest() override { PosixPorts().Close(fd); }
   // Waits until `pending` holds `count` bytes (or a second has passed).
   static bool Holds(const PendingInput& pending, std::size_t count) {
