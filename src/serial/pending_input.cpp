@@ -17,7 +17,7 @@ constexpr std::size_t kReadSize = 16384;
 // After a pass that took little the thread lets the next bytes gather this
 // long before it looks again, so that a line is taken in a few large reads
 // rather than in one per byte or two. At 4 000 000 baud 5 ms bring 2 000
-// bytes; the smallest kernel queue (a pseudo-terminal's) holds over 12 000.
+// bytes; the smallest kernel queue (a pseudo-terminal's) holds about 16 000.
 // A pass that took more than a terminal's read goes on at once: the input
 // comes faster than any line (a flood through a pseudo-terminal).
 constexpr int kGatherMs = 5;

@@ -1,6 +1,6 @@
 // The port's input, taken as it comes while acquisition runs.
 //
-// A terminal's kernel queue is small (a pseudo-terminal holds about 12 KiB,
+// A terminal's kernel queue is small (a pseudo-terminal holds about 16 KiB,
 // a serial driver about 64 KiB: 0.7 s at 921 600 baud), so a reader that
 // looks only once a tick loses bytes on a fast line. PendingInput takes them
 // on a thread of its own, as soon as poll() reports them, into a buffer of
