@@ -24,8 +24,9 @@
 
 namespace brunsvoll {
 
-// Ten seconds of the fastest rate the settings allow (4 000 000 baud, 400 000
-// bytes a second).
+// 16 MiB: 40 seconds of the fastest rate the settings allow (4 000 000 baud,
+// 400 000 bytes a second), and what a flood through a pseudo-terminal brings
+// in two seconds, so that a tick of 1000 ms never has the taking wait.
 inline constexpr std::size_t kPendingLimit = std::size_t{16} << 20;
 
 class PendingInput {
