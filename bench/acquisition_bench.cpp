@@ -131,6 +131,7 @@ class Workbench {
   void Start() { Form1->Button6->click(); }
   void Stop() { Form1->Button7->click(); }
   const ListingCounter& listing() const { return listing_; }
+  void ReserveListing(std::size_t digits) { listing_.hex.reserve(digits); }
 
  private:
   AnsweringDialogs dialogs_;
@@ -228,6 +229,8 @@ void BM_Stream(benchmark::State& state) {
   PacedLine line;
   line.RecordArrivals(false);
   Workbench bench(line.name(), baud, 1000, true);
+  // The kept text grows without copying itself during the run.
+  bench.ReserveListing(std::size_t(rate * seconds) * 2 + 4096);
   std::vector<double> waits;
   double cpu = 0;
   for (auto _ : state) {
