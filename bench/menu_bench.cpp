@@ -114,8 +114,10 @@ void BM_MenuOpening(benchmark::State& state) {
   SilentDialogs dialogs;
   Application app(dialogs, PosixFiles());
   StartUp(app);
+  // Beside the main window, not over it, where the screen is wide enough:
+  // then neither window's menu opens over the other window.
   BareWindow bare;
-  bare.move(0, 0);
+  bare.move(Form1->frameGeometry().right() + 20, 0);
   bare.show();
   MenuOpener brunsvoll(Form1), plain(&bare);
   std::vector<double> ours, theirs, ours_close, theirs_close;
