@@ -89,6 +89,10 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildMenu() {
+  // A main window tracks hovering for its dock separators, and repaints
+  // itself whole whenever the mouse comes back into it: each time a menu
+  // closes over it. This window has no docks.
+  setAttribute(Qt::WA_Hover, false);
   File1 = menuBar()->addMenu(QStringLiteral("File"));
   File1->setObjectName(QStringLiteral("File1"));
   Open1 = File1->addAction(QStringLiteral("Open"));
@@ -101,6 +105,8 @@ void TForm1::BuildMenu() {
   Properties1->setObjectName(QStringLiteral("Properties1"));
   Portsettings1 = Properties1->addAction(QStringLiteral("Port settings"));
   Portsettings1->setObjectName(QStringLiteral("Portsettings1"));
+  Acquisitioninterval1 = Properties1->addAction(QStringLiteral("Acquisition interval..."));
+  Acquisitioninterval1->setObjectName(QStringLiteral("Acquisitioninterval1"));
 }
 
 void TForm1::BuildControls(QWidget* client) {
@@ -115,7 +121,7 @@ void TForm1::BuildControls(QWidget* client) {
   new brunsvoll::PortCompleter(Edit4);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(1000);
+  Timer1->setInterval(brunsvoll::kStartInterval);
   Timer1->setTimerType(Qt::PreciseTimer);
 
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -229,6 +235,7 @@ void TForm1::BindHandlers() {
   OnTrigger(app_, Open1, this, &TForm1::Open1Click);
   OnTrigger(app_, Save1, this, &TForm1::Save1Click);
   OnTrigger(app_, Portsettings1, this, &TForm1::Portsettings1Click);
+  OnTrigger(app_, Acquisitioninterval1, this, &TForm1::Acquisitioninterval1Click);
   // Each tick runs the "Receive" handler, with the timer as sender.
   OnTimeout(app_, Timer1, this, &TForm1::Button5Click);
 }

@@ -19,6 +19,8 @@
 #include "app/memolog.h"
 #include "core/dialogs.h"
 #include "core/line_settings.h"
+#include "serial/pending_input.h"
+#include "serial/reception.h"
 
 class QAction;
 class QCheckBox;
@@ -106,6 +108,7 @@ class TForm1 : public QMainWindow {
   QAction* Exit1;
   QMenu* Properties1;
   QAction* Portsettings1;
+  QAction* Acquisitioninterval1;
   // "Tools": the check of the board's answer and its tolerance, and the
   // regression campaign.
   QMenu* Tools1;
@@ -184,6 +187,9 @@ class TForm1 : public QMainWindow {
   void Portsettings1Click(QObject* Sender);          // Properties > Port settings
   void Disconnect1Click(QObject* Sender);            // Port > Disconnect
 
+  // Properties > Acquisition interval...: the time between two ticks.
+  void Acquisitioninterval1Click(QObject* Sender);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -217,6 +223,10 @@ class TForm1 : public QMainWindow {
   // into `edit`, and the working directory becomes the file's folder.
   void ChooseFileInto(QLineEdit* edit);
   brunsvoll::PortLayer& Ports();
+  // Acquisition: a tick lists what has been taken since the last one, each
+  // read of up to 4096 bytes shown as a reception of its own.
+  void ListTakenInput();
+  void ShowReception(brunsvoll::Reception reception);
 
   brunsvoll::Application& app_;
   brunsvoll::PortLayer* ports_ = nullptr;
@@ -235,4 +245,7 @@ class TForm1 : public QMainWindow {
   brunsvoll::CampaignChoice campaign_choice_{{"impulses", "harmonics", "constant", "edges"},
                                              "",
                                              "campaign-report"};
+  // The input taken while acquisition runs, and the port's lost input.
+  brunsvoll::PendingInput pending_;
+  brunsvoll::LostInput lost_input_;
 };

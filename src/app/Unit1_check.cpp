@@ -10,6 +10,7 @@
 #include "core/application.h"
 #include "core/numtext.h"
 #include "core/workspace.h"
+#include "serial/reception.h"
 #include "ui/qtbind.h"
 
 using namespace brunsvoll;
@@ -43,6 +44,7 @@ void TForm1::Checktheboardsanswer1Click(QObject*) {
       std::span(workspace::answer_buf.data(), static_cast<std::size_t>(workspace::answer_len)),
       workspace::check_tolerance_fixed ? std::optional(workspace::check_tolerance) : std::nullopt);
   for (const std::string& line : CheckListing(check)) log_->Append(line);
+  if (workspace::answer_overruns > 0) log_->Append(LostInputCheckLine(workspace::answer_overruns));
   SetStatus(CheckStatusText(check));
   if (auto* observer = app_.observer()) {
     observer->Verdict(check.pass, CheckVerdictText(check));

@@ -44,8 +44,9 @@ void TForm1::ShowConnection() {
 }
 
 void TForm1::Disconnect1Click(QObject*) {
-  // Acquisition needs the port.
+  // Acquisition needs the port; its taking ends before the port closes.
   Timer1->stop();
+  pending_.Stop();
   Disconnect(Ports(), workspace::com_handle);
   ShowConnection();
 }

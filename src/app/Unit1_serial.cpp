@@ -1,14 +1,21 @@
-// The serial link: "Connect", "Send", "Send binary", "Receive", acquisition,
-// and the received-data test pattern.
+// The serial link: "Connect", "Send", "Send binary", "Receive", acquisition
+// and its interval, and the received-data test pattern.
+//
+// While acquisition runs, the port's input is taken as it comes, on a thread
+// of its own (PendingInput), so that no byte is lost between ticks however
+// fast the line runs; each tick lists what has been taken, in reads of up to
+// 4096 bytes.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/Unit1.h"
+#include "app/portwait.h"
 #include "core/application.h"
 #include "core/failure_reasons.h"
 #include "core/file_messages.h"
+#include "core/numtext.h"
 #include "core/workspace.h"
 #include "serial/binary_display.h"
 #include "serial/capture.h"
@@ -23,10 +30,17 @@ using namespace brunsvoll;
 PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
 
 void TForm1::Button4Click(QObject*) {
+  // The taking reads the open port, which a successful Connect closes: it
+  // stops first and goes on with whichever port is open afterwards.
+  pending_.Stop();
   const std::string name = TextToName(Edit4->text());
   const ConnectResult result =
       Connect(Ports(), name, line_settings_, workspace::com_handle, workspace::com_dcb);
-  if (!result.failed) open_port_ = name;
+  if (Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);
+  if (!result.failed) {
+    open_port_ = name;
+    lost_input_.Restart(Ports(), workspace::com_handle);
+  }
   // A failure leaves an earlier connection, unless it was the port's own
   // reopening.
   ShowConnection();
@@ -40,6 +54,7 @@ void TForm1::Button3Click(QObject*) {
       Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len).value;
   KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
                    workspace::sent_len, workspace::answer_len);
+  workspace::answer_overruns = 0;
   SetStatus(TransmittedText(sent));
 }
 
@@ -54,12 +69,49 @@ void TForm1::Button9Click(QObject*) {
   const std::size_t sent = Transmit(Ports(), workspace::com_handle, workspace::tx_buf, count).value;
   KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
                    workspace::sent_len, workspace::answer_len);
+  workspace::answer_overruns = 0;
   SetStatus(SentBinaryText(read.value, sent));
 }
 
-void TForm1::Button5Click(QObject*) {
+void TForm1::Button5Click(QObject* Sender) {
+  if (Sender == Timer1) {
+    ListTakenInput();
+    return;
+  }
+  // "Receive" reads the port itself, after what was taken ahead; the taking
+  // pauses meanwhile, so that the bytes stay in their order.
+  pending_.Stop();
   const Reception reception =
-      Receive(Ports(), workspace::com_handle, workspace::rx_buf, workspace::rx_hex);
+      Receive(Ports(), pending_, workspace::com_handle, workspace::rx_buf, workspace::rx_hex);
+  if (Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);
+  ShowReception(reception);
+}
+
+void TForm1::ListTakenInput() {
+  // Without the taking (acquisition stopped, a tick still due, or the port
+  // failed) the tick takes what the port holds now itself.
+  if (!pending_.Taking()) pending_.TakeNow(Ports(), workspace::com_handle);
+  // What has come by now is this tick's; what comes while it is listed
+  // waits for the next one.
+  std::size_t left = pending_.Count();
+  EventLoopPortWait* const live = EventLoopPortWait::OfThisThread();
+  auto answered = std::chrono::steady_clock::now();
+  for (;;) {
+    const Reception reception = TakeReception(pending_, workspace::rx_buf, workspace::rx_hex);
+    ShowReception(reception);
+    left -= std::min(left, reception.count);
+    if (left == 0 || reception.outcome != ReceiveOutcome::kReceived) return;
+    // A long listing lets the windows answer every 10 ms, as a wait does.
+    if (live && std::chrono::steady_clock::now() - answered >= std::chrono::milliseconds(10)) {
+      live->Answer();
+      answered = std::chrono::steady_clock::now();
+    }
+  }
+}
+
+void TForm1::ShowReception(Reception reception) {
+  reception.overruns = lost_input_.Since(Ports(), workspace::com_handle);
+  workspace::answer_overruns += reception.overruns;
   SetStatus(ReceptionStatus(reception));
   if (reception.outcome != ReceiveOutcome::kReceived) return;
   KeepReception(std::span(workspace::rx_buf.data(), reception.count), workspace::answer_buf,
@@ -72,10 +124,31 @@ void TForm1::Button5Click(QObject*) {
 
 void TForm1::Button6Click(QObject*) {
   // Starting a running timer would restart its interval.
-  if (!Timer1->isActive()) Timer1->start();
+  if (Timer1->isActive()) return;
+  Timer1->start();
+  pending_.Start(Ports(), workspace::com_handle);
 }
 
-void TForm1::Button7Click(QObject*) { Timer1->stop(); }
+void TForm1::Button7Click(QObject*) {
+  Timer1->stop();
+  // What was taken stays for "Receive" or the next acquisition.
+  pending_.Stop();
+}
+
+void TForm1::Acquisitioninterval1Click(QObject*) {
+  const std::optional<std::string> entered =
+      app_.EnterText(kIntervalCaption, kIntervalPrompt, IntToStr(Timer1->interval()));
+  if (!entered) return;
+  // A text the parser refuses throws here, before anything changes.
+  const std::int32_t interval = StrToInt(*entered);
+  if (interval < kMinInterval || interval > kMaxInterval) {
+    ErrorMessage(kIntervalErrorText);
+    return;
+  }
+  // A running timer starts its new interval now.
+  Timer1->setInterval(interval);
+  SetStatus(IntervalSetText(interval));
+}
 
 void TForm1::Button19Click(QObject*) {
   WriteTestPattern(workspace::rx_hex);

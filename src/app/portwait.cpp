@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -12,10 +13,32 @@ namespace brunsvoll {
 
 using Clock = std::chrono::steady_clock;
 
-EventLoopPortWait::EventLoopPortWait(const Application& app)
-    : app_(app), thread_(QThread::currentThread()), replaced_(InstallPortWait(this)) {}
+namespace {
+thread_local EventLoopPortWait* this_thread_wait = nullptr;
+}  // namespace
 
-EventLoopPortWait::~EventLoopPortWait() { InstallPortWait(replaced_); }
+EventLoopPortWait::EventLoopPortWait(Application& app)
+    : app_(app), thread_(QThread::currentThread()), replaced_(InstallPortWait(this)) {
+  this_thread_wait = this;
+}
+
+EventLoopPortWait::~EventLoopPortWait() {
+  InstallPortWait(replaced_);
+  if (this_thread_wait == this) this_thread_wait = nullptr;
+}
+
+EventLoopPortWait* EventLoopPortWait::OfThisThread() { return this_thread_wait; }
+
+void EventLoopPortWait::Answer() {
+  if (!app_.Busy() || waiting_ || QThread::currentThread() != thread_ || app_.Terminated()) return;
+  waiting_ = true;
+  struct Done {
+    bool& waiting;
+    ~Done() { waiting = false; }
+  } done{waiting_};
+  app_.Flush();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 int EventLoopPortWait::Wait(int fd, short events, Clock::time_point deadline) {
   if (!app_.Busy() || waiting_ || QThread::currentThread() != thread_)

@@ -21,7 +21,7 @@ class EventLoopPortWait final : public PortWait {
  public:
   // Installs itself for the transfers made on the calling thread, the one
   // that runs the windows; the destructor puts back the wait it replaced.
-  explicit EventLoopPortWait(const Application& app);
+  explicit EventLoopPortWait(Application& app);
   ~EventLoopPortWait() override;
   EventLoopPortWait(const EventLoopPortWait&) = delete;
   EventLoopPortWait& operator=(const EventLoopPortWait&) = delete;
@@ -32,8 +32,17 @@ class EventLoopPortWait final : public PortWait {
   // the event loops are ending, it waits as the plain wait does.
   int Wait(int fd, short events, std::chrono::steady_clock::time_point deadline) override;
 
+  // Lets the windows answer in the middle of a long handler that does not
+  // wait on the port (a tick listing many reads): the log shows the lines
+  // appended so far and the events that have come are handled, as during a
+  // wait. Does nothing where Wait would wait as the plain wait does.
+  void Answer();
+  // The wait installed for the calling thread's windows, or null (the batch
+  // driver runs its windows without one).
+  static EventLoopPortWait* OfThisThread();
+
  private:
-  const Application& app_;
+  Application& app_;
   QThread* const thread_;
   PortWait* const replaced_;
   bool waiting_ = false;

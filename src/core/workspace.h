@@ -92,6 +92,9 @@ inline std::array<std::uint8_t, kTxBufSize> sent_copy{};
 inline std::int32_t sent_len = 0;
 inline std::array<std::uint8_t, kAnswerBufSize> answer_buf{};
 inline std::int32_t answer_len = 0;
+// The input the port's driver reported lost during those receptions (its
+// overrun counts); emptied and added to with answer_buf; read by the check.
+inline std::uint64_t answer_overruns = 0;
 inline std::int32_t check_tolerance = 64;
 inline bool check_tolerance_fixed = false;
 

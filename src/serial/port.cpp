@@ -1,6 +1,7 @@
 #include "serial/port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -264,6 +265,13 @@ void PortLayer::Close(int fd) {
   // would outlive the close while any other descriptor holds the terminal.
   ::ioctl(fd, TIOCNXCL);
   ::close(fd);
+}
+
+std::optional<std::uint64_t> PortLayer::InputLost(int fd) {
+  serial_icounter_struct counts{};
+  if (fd < 0 || ::ioctl(fd, TIOCGICOUNT, &counts) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(static_cast<unsigned>(counts.overrun)) +
+         static_cast<unsigned>(counts.buf_overrun);
 }
 
 PortLayer& PosixPorts() {

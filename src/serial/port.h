@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -107,6 +108,13 @@ class PortLayer {
   // Leaves the terminal's exclusive mode and closes the descriptor (which
   // releases the lock), so that the port can be opened again.
   virtual void Close(int fd);
+
+  // The input the port's driver has lost since it was opened: its receive
+  // overruns (bytes the receiver got faster than they were fetched) plus its
+  // buffer overruns (bytes the kernel had no room for), from the driver's
+  // error counters (TIOCGICOUNT). Nothing for a port whose driver keeps no
+  // such counters, as a pseudo-terminal.
+  virtual std::optional<std::uint64_t> InputLost(int fd);
 };
 
 // The process's POSIX port layer.

@@ -54,16 +54,82 @@ Reception Receive(PortLayer& ports, int com_handle, std::array<std::uint8_t, kRx
   return {ReceiveOutcome::kReceived, read.value};
 }
 
+Reception Receive(PortLayer& ports, PendingInput& pending, int com_handle,
+                  std::array<std::uint8_t, kRxBufSize>& rx_buf,
+                  std::array<char, kRxHexSize>& rx_hex) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::size_t ahead = pending.Take(rx_buf);
+  // A failure the taking saw is the port's: its own read reports it afresh.
+  if (ahead == 0) pending.TakeFailure();
+  std::size_t count = ahead;
+  if (count < rx_buf.size()) {
+    const auto timeout = std::chrono::milliseconds(kCommTimeouts.read_constant_ms);
+    const auto left = std::max(std::chrono::milliseconds(0),
+                               std::chrono::ceil<std::chrono::milliseconds>(
+                                   started + timeout - std::chrono::steady_clock::now()));
+    const Result<std::size_t> read = ports.Read(com_handle, std::span(rx_buf).subspan(count), left);
+    // Bytes taken ahead are a reception even when the port fails now; the
+    // next read reports the failure.
+    if (!read && count == 0) return {ReceiveOutcome::kFailed, 0};
+    count += read ? read.value : 0;
+  }
+  if (count == 0) return {ReceiveOutcome::kNothing, 0};
+  StoreRxHex(std::span(rx_buf.data(), count), rx_hex);
+  return {ReceiveOutcome::kReceived, count};
+}
+
+Reception TakeReception(PendingInput& pending, std::array<std::uint8_t, kRxBufSize>& rx_buf,
+                        std::array<char, kRxHexSize>& rx_hex) {
+  const std::size_t count = pending.Take(rx_buf);
+  if (count == 0)
+    return {pending.TakeFailure() ? ReceiveOutcome::kFailed : ReceiveOutcome::kNothing, 0};
+  StoreRxHex(std::span(rx_buf.data(), count), rx_hex);
+  return {ReceiveOutcome::kReceived, count};
+}
+
 std::string ReceptionStatus(const Reception& reception) {
+  std::string text;
   switch (reception.outcome) {
     case ReceiveOutcome::kFailed:
-      return "ReadFile failed";
+      text = "ReadFile failed";
+      break;
     case ReceiveOutcome::kNothing:
-      return "Zero bytes read";
+      text = "Zero bytes read";
+      break;
     case ReceiveOutcome::kReceived:
+      text = IntToStr(static_cast<std::int64_t>(reception.count)) + " bytes read";
       break;
   }
-  return IntToStr(static_cast<std::int64_t>(reception.count)) + " bytes read";
+  if (reception.overruns > 0)
+    text +=
+        "; input lost: " + IntToStr(static_cast<std::int64_t>(reception.overruns)) + " overruns";
+  return text;
+}
+
+std::string IntervalSetText(int milliseconds) {
+  return "Acquisition interval " + IntToStr(milliseconds) + " ms";
+}
+
+std::string LostInputCheckLine(std::uint64_t overruns) {
+  return "input lost while the answer came: " + IntToStr(static_cast<std::int64_t>(overruns)) +
+         " overruns";
+}
+
+std::uint64_t LostInput::Since(PortLayer& ports, int fd) {
+  const std::optional<std::uint64_t> now = ports.InputLost(fd);
+  if (!now) return 0;
+  // Another port, or counters that went back (a driver that reset them):
+  // what they hold now is where counting starts.
+  const bool fresh = fd != fd_ || !seen_ || *now < *seen_;
+  const std::uint64_t lost = fresh ? 0 : *now - *seen_;
+  fd_ = fd;
+  seen_ = now;
+  return lost;
+}
+
+void LostInput::Restart(PortLayer& ports, int fd) {
+  fd_ = fd;
+  seen_ = ports.InputLost(fd);
 }
 
 }  // namespace brunsvoll

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/sizes.h"
+#include "serial/pending_input.h"
 #include "serial/port.h"
 
 namespace brunsvoll {
@@ -33,12 +35,57 @@ enum class ReceiveOutcome {
 struct Reception {
   ReceiveOutcome outcome = ReceiveOutcome::kFailed;
   std::size_t count = 0;
+  std::uint64_t overruns = 0;  // input the port's driver lost since the last reception
 };
 
 // Reads up to 4096 bytes into `rx_buf` with the port's read time-out and, when
 // bytes came, stores their hex text in `rx_hex`.
 Reception Receive(PortLayer& ports, int com_handle, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex);
+// The same read when acquisition has taken input ahead: the pending bytes
+// come first, as the kernel's queue would give them, and the port is read
+// for the rest with what is left of the time-out. `pending` must not be
+// taking meanwhile.
+Reception Receive(PortLayer& ports, PendingInput& pending, int com_handle,
+                  std::array<std::uint8_t, kRxBufSize>& rx_buf,
+                  std::array<char, kRxHexSize>& rx_hex);
+// One read of an acquisition tick: up to 4096 of the pending bytes, with no
+// wait; "Zero bytes read" when none are pending, "ReadFile failed" when the
+// taking ended at a failure of the port with nothing left.
+Reception TakeReception(PendingInput& pending, std::array<std::uint8_t, kRxBufSize>& rx_buf,
+                        std::array<char, kRxHexSize>& rx_hex);
+
+// "N bytes read", "Zero bytes read" or "ReadFile failed"; followed by
+// "; input lost: K overruns" when the port's driver counted lost input.
 std::string ReceptionStatus(const Reception& reception);
+
+// The acquisition interval: the time between two ticks of "Start Acq", 1000
+// ms at start, and the texts of its entry dialog.
+inline constexpr int kStartInterval = 1000;
+inline constexpr int kMinInterval = 20;
+inline constexpr int kMaxInterval = 1000;
+inline constexpr char kIntervalCaption[] = "Acquisition interval";
+inline constexpr char kIntervalPrompt[] =
+    "Milliseconds from one read of \"Start Acq\" to the next (20 to 1000):";
+inline constexpr char kIntervalErrorText[] = "Acquisition interval must be from 20 to 1000 ms";
+// The status line after the interval has been set: "Acquisition interval 20 ms".
+std::string IntervalSetText(int milliseconds);
+// The check's line for an answer during which the port lost input.
+std::string LostInputCheckLine(std::uint64_t overruns);
+
+// The port's lost input between receptions, from its driver's counters: what
+// they grew by since the last look. Nothing is counted for a port without
+// them, and the counts a port had when it was first looked at (or when
+// another port took its place) are its starting point.
+class LostInput {
+ public:
+  std::uint64_t Since(PortLayer& ports, int fd);
+  // Takes the counts of `fd` as they stand now as the starting point.
+  void Restart(PortLayer& ports, int fd);
+
+ private:
+  int fd_ = -1;
+  std::optional<std::uint64_t> seen_;
+};
 
 }  // namespace brunsvoll
