@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QTimer>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -102,9 +103,14 @@ void TForm1::Runcampaign1Click(QObject*) {
   // The tolerance of "Check tolerance..." once set; until then the check's
   // default rule.
   if (workspace::check_tolerance_fixed) request.tolerance = workspace::check_tolerance;
+  // The campaign reads the window's port itself: the acquisition's taking
+  // pauses meanwhile, so that no answer goes into the log instead.
+  const bool shares_port = request.open_fds.front() >= 0;
+  if (shares_port) pending_.Stop();
   CampaignRun run(request, Ports());
   app_.ShowProgress(
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
+  if (shares_port && Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);
   const campaign::CampaignOutcome out = run.Outcome();
   if (out.status == campaign::CampaignStatus::kNotRun) {
     ErrorMessage("Campaign not run", out.error);

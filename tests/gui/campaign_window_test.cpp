@@ -121,6 +121,19 @@ TEST_F(CampaignWindowTest, ThePortTheWindowHoldsIsUsedThroughItsConnection) {
   EXPECT_GE(::fcntl(held, F_GETFD), 0) << "and open";
 }
 
+TEST_F(CampaignWindowTest, AcquisitionOnTheSamePortLeavesTheBoardsAnswersToTheCampaign) {
+  BoardProcess board(board_dir, {"--no-link", "--fast"});
+  form().Edit4->setText(QString::fromStdString(board.Port()));
+  Press(form().Button4);
+  Press(form().Button6);  // "Start Acq": the window takes the port's input as it comes
+  ASSERT_TRUE(form().Timer1->isActive());
+  CampaignWindow* w = RunCampaign({{"constant"}, board.Port(), dir / "report"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->table()->rowCount(), 7);
+  for (int row = 0; row < 7; ++row) EXPECT_EQ(Cell(w, row, 3), "PASS") << Cell(w, row, 1);
+  EXPECT_TRUE(form().Timer1->isActive()) << "acquisition goes on after the campaign";
+}
+
 TEST_F(CampaignWindowTest, CancelStopsTheCampaignAndItsResultsSaySo) {
   BoardProcess board(board_dir, {"--no-link", "--fast"});
   dialogs.cancel_progress = true;
