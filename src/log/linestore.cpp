@@ -53,13 +53,18 @@ Lines SplitIntoBlocks(std::string_view text) {
   return SplitValidText(text);
 }
 
-LineStore::LineStore() { blocks_.PushBack({}); }
+LineStore::LineStore(std::size_t history_bytes) : history_limit_(history_bytes) {
+  blocks_.PushBack({});
+}
 
 std::size_t LineStore::LineCount() const {
   return blocks_.Count() - (blocks_.Back().empty() ? 1 : 0);
 }
 
 void LineStore::AppendLine(std::string_view line) {
+  // The history's edits are undone and redone with these lines set aside.
+  Tail& top = Top();
+  if (!top.held) top = NextAppend();
   if (blocks_.Back().empty()) blocks_.PopBack();
   if (IsPlainLine(line)) {
     blocks_.PushBack(line);
@@ -76,8 +81,10 @@ void LineStore::Clear() {
 }
 
 void LineStore::ClearUndo() {
-  std::vector<Step>().swap(undo_);
-  std::vector<Step>().swap(redo_);
+  std::deque<Step>().swap(undo_);
+  std::deque<Step>().swap(redo_);
+  base_ = {};
+  history_bytes_ = 0;
 }
 
 void LineStore::ForEachLine(const std::function<void(std::string_view line)>& visit) const {
@@ -143,33 +150,108 @@ TextPos LineStore::Replace(TextPos from, TextPos to, std::string_view text, bool
   if (from == to && text.empty()) return from;
   Lines removed;
   const TextPos end = Swap(from, to, SplitIntoBlocks(text), removed);
-  std::vector<Step>().swap(redo_);
+  while (!redo_.empty()) Pop(redo_);
+  if (undo_.empty()) base_ = {};
   const bool inserts_only = removed.Count() == 1 && removed.At(0).empty();
   // Typing continues the previous typed step where it ended, as long as
-  // neither holds a line break.
+  // neither holds a line break and no line arrived after it.
   if (typing && inserts_only && end.line == from.line && !undo_.empty() && undo_.back().typing &&
-      undo_.back().end == from && undo_.back().from.line == from.line) {
+      !undo_.back().tail.held && undo_.back().end == from && undo_.back().from.line == from.line) {
     undo_.back().end = end;
   } else {
-    undo_.push_back(Step{from, end, std::move(removed), typing});
+    Push(undo_, Step{from, end, std::move(removed), typing, {}, false});
   }
+  Trim();
   return end;
 }
 
-std::optional<TextPos> LineStore::Undo() { return Reapply(undo_, redo_); }
+Lines LineStore::SetAside(const Tail& tail) {
+  if (!tail.held) return {};
+  Lines lines = blocks_.SplitOff(tail.from);
+  if (tail.restore || blocks_.Empty()) blocks_.PushBack({});
+  // Only the empty last block stood there: nothing was appended.
+  if (tail.restore && lines.Count() == 1 && lines.Back().empty()) return {};
+  return lines;
+}
 
-std::optional<TextPos> LineStore::Redo() { return Reapply(redo_, undo_); }
+LineStore::Tail LineStore::PutBack(Lines&& lines) {
+  if (lines.Empty()) return {};
+  const Tail tail = NextAppend();
+  if (tail.restore) blocks_.PopBack();
+  blocks_.Append(std::move(lines));
+  return tail;
+}
 
-std::optional<TextPos> LineStore::Reapply(std::vector<Step>& from, std::vector<Step>& to) {
-  if (from.empty()) return std::nullopt;
-  Step step = std::move(from.back());
-  from.pop_back();
+LineStore::Tail LineStore::NextAppend() const {
+  const bool reuse = blocks_.Back().empty();
+  return {true, blocks_.Count() - (reuse ? 1 : 0), reuse};
+}
+
+void LineStore::SwapBack(Step& step) {
   Lines removed;
   step.end = Swap(step.from, step.end, std::move(step.other), removed);
   step.other = std::move(removed);
   step.typing = false;  // a step taken back and forth joins no typing
-  to.push_back(std::move(step));
-  return to.back().end;
+}
+
+std::optional<TextPos> LineStore::Undo() {
+  if (undo_.empty()) return std::nullopt;
+  Step step = Pop(undo_);
+  Lines appended = SetAside(step.tail);
+  SwapBack(step);
+  const Tail back = PutBack(std::move(appended));
+  Tail& below = Top();
+  step.below_held = below.held;
+  if (!below.held) below = back;
+  step.tail = back.held ? back : NextAppend();
+  const TextPos end = step.end;
+  Push(redo_, std::move(step));
+  Trim();
+  return end;
+}
+
+std::optional<TextPos> LineStore::Redo() {
+  if (redo_.empty()) return std::nullopt;
+  Step step = Pop(redo_);
+  Lines appended = SetAside(step.tail);
+  if (!step.below_held) Top() = {};
+  SwapBack(step);
+  step.tail = PutBack(std::move(appended));
+  step.below_held = false;
+  const TextPos end = step.end;
+  Push(undo_, std::move(step));
+  Trim();
+  return end;
+}
+
+std::size_t LineStore::StepBytes(const Step& step) {
+  return sizeof(Step) + step.other.MemoryBytes();
+}
+
+void LineStore::Push(std::deque<Step>& steps, Step&& step) {
+  history_bytes_ += StepBytes(step);
+  steps.push_back(std::move(step));
+}
+
+LineStore::Step LineStore::Pop(std::deque<Step>& steps) {
+  Step step = std::move(steps.back());
+  steps.pop_back();
+  history_bytes_ -= StepBytes(step);
+  return step;
+}
+
+void LineStore::Trim() {
+  while (history_bytes_ > history_limit_ && !undo_.empty()) {
+    // The oldest step goes; the lines after it become the base's when no
+    // step is left below the redo stack's.
+    history_bytes_ -= StepBytes(undo_.front());
+    base_ = undo_.size() == 1 ? undo_.front().tail : Tail{};
+    undo_.pop_front();
+  }
+  while (history_bytes_ > history_limit_ && !redo_.empty()) {
+    history_bytes_ -= StepBytes(redo_.front());
+    redo_.pop_front();
+  }
 }
 
 void LineStore::ForEachPart(TextPos from, TextPos to,

@@ -10,8 +10,11 @@
 // clears; these are not undoable, and clearing forgets the undo history. The
 // user edits anywhere: each edit replaces a range by a text and can be
 // undone and redone. An append never changes a character that was there
-// before it, so the undo history stays valid across appends. Consecutive
-// typed characters undo as one step.
+// before it, and an undo or redo never changes an appended line: the lines
+// appended after an edit are set aside while it is undone or redone and put
+// back after the text as whole lines. Consecutive typed characters undo as
+// one step. The history holds at most a given number of bytes; the oldest
+// steps are forgotten to keep it there.
 //
 // Positions count bytes within a block; the text is UTF-8, and appended text
 // with invalid bytes has them replaced by U+FFFD. In appended and inserted
@@ -20,6 +23,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,7 +42,11 @@ struct TextPos {
 
 class LineStore {
  public:
-  LineStore();  // no line
+  // The undo history's bound when none is given: 64 MiB.
+  static constexpr std::size_t kHistoryBytes = std::size_t{64} << 20;
+
+  // No line; an undo history of at most `history_bytes`.
+  explicit LineStore(std::size_t history_bytes = kHistoryBytes);
 
   // The log's lines: the blocks less a last empty one.
   std::size_t LineCount() const;
@@ -82,25 +90,62 @@ class LineStore {
   std::size_t TextBytes() const { return blocks_.Bytes(); }
   // The heap bytes of the text (undo history not included).
   std::size_t MemoryBytes() const { return blocks_.MemoryBytes(); }
+  // The bytes the undo history holds, never more than its bound.
+  std::size_t HistoryBytes() const { return history_bytes_; }
+  std::size_t HistoryLimit() const { return history_limit_; }
+  // The steps that can be undone and redone.
+  std::size_t UndoSteps() const { return undo_.size(); }
+  std::size_t RedoSteps() const { return redo_.size(); }
 
  private:
+  // Lines appended at the end of the text after some state: the blocks from
+  // `from` on, where `restore` tells that they took the place of an empty
+  // last block, which comes back when they are set aside.
+  struct Tail {
+    bool held = false;
+    std::size_t from = 0;
+    bool restore = false;
+  };
   struct Step {
     TextPos from;
     TextPos end;  // the end of the edit's text as the store holds it now
     Lines other;  // the text the store does not hold now
     bool typing = false;
+    // On the undo stack: the lines appended after the edit's text. On the
+    // redo stack: where the lines appended since its undo start, and whether
+    // the step below held appended lines of its own.
+    Tail tail;
+    bool below_held = false;
   };
 
   // Replaces [from, to) by `text`; returns the end of the new text and moves
   // the replaced text into `removed`.
   TextPos Swap(TextPos from, TextPos to, Lines&& text, Lines& removed);
-  // Undo or redo: the last step of `from` swapped back and kept on `to`;
-  // returns the end of the text put back.
-  std::optional<TextPos> Reapply(std::vector<Step>& from, std::vector<Step>& to);
+  // Undo or redo of `step` with the appended lines set aside: its text and
+  // the other swap places.
+  void SwapBack(Step& step);
+  // Takes the lines of `tail` off the end of the text.
+  Lines SetAside(const Tail& tail);
+  // Puts `lines` back after the text as whole lines, as an append does: in
+  // the place of an empty last block, or after a last line they end.
+  Tail PutBack(Lines&& lines);
+  // Where lines appended from now on start.
+  Tail NextAppend() const;
+  // The tail of the state the next undo reaches: the top step's, or the
+  // history's base.
+  Tail& Top() { return undo_.empty() ? base_ : undo_.back().tail; }
+  static std::size_t StepBytes(const Step& step);
+  void Push(std::deque<Step>& steps, Step&& step);
+  Step Pop(std::deque<Step>& steps);
+  // Forgets the oldest steps until the history is within its bound.
+  void Trim();
 
   Lines blocks_;
-  std::vector<Step> undo_;
-  std::vector<Step> redo_;
+  std::deque<Step> undo_;
+  std::deque<Step> redo_;
+  Tail base_;  // the lines appended after the state below every undo step
+  std::size_t history_bytes_ = 0;
+  std::size_t history_limit_;
 };
 
 // `text` cut into blocks at its line breaks: always at least one.

@@ -398,6 +398,64 @@ TEST_F(Memo, AppendedLinesMoveTheCursorToTheEndAndDropASelection) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"abc", "new", "typed"}));
 }
 
+// A line arriving on the empty last line the user's history ends on: undo
+// and redo put the user's text back beside the received line, never in it.
+TEST_F(Memo, UndoAndRedoNeverWriteIntoAReceivedLine) {
+  const std::string listing = "0000: 00000001 00000002";
+  struct Case {
+    const char* name;
+    std::function<void(Memo&)> before;  // the user's keys before the line arrives
+    std::function<void(Memo&)> after;   // and after
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"x typed and deleted, then undone",
+       [](Memo& m) {
+         m.Type("x");
+         m.Send(Qt::Key_Backspace);
+       },
+       [](Memo& m) { m.Send(QKeySequence::Undo); },
+       {"x", listing}},
+      {"abc typed and undone, then redone",
+       [](Memo& m) {
+         m.Type("abc");
+         m.Send(QKeySequence::Undo);
+       },
+       [](Memo& m) { m.Send(QKeySequence::Redo); },
+       {"abc", listing}},
+      {"a typed line, undone to the start",
+       [](Memo& m) {
+         m.Type("abc");
+         m.Send(Qt::Key_Return);
+       },
+       [](Memo& m) {
+         m.Send(QKeySequence::Undo);
+         m.Send(QKeySequence::Undo);
+       },
+       {listing}},
+      {"undone and redone twice over",
+       [](Memo& m) {
+         m.Type("ab");
+         m.Send(Qt::Key_Return);
+         m.Send(Qt::Key_Return);
+         m.Send(Qt::Key_Backspace);
+       },
+       [](Memo& m) {
+         for (int i = 0; i < 4; ++i) m.Send(QKeySequence::Undo);
+         for (int i = 0; i < 4; ++i) m.Send(QKeySequence::Redo);
+       },
+       {"ab", listing}},
+  };
+  for (const Case& c : cases) {
+    Press(form().Button12);
+    c.before(*this);
+    form().Log().Append(listing);
+    form().Log().Flush();
+    c.after(*this);
+    EXPECT_EQ(LogLines(), c.lines) << c.name;
+  }
+}
+
 TEST_F(Memo, ClearLinesForgetsWhatCouldBeUndone) {
   Type("typed");
   Press(form().Button12);

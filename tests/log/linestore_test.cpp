@@ -229,14 +229,46 @@ TEST(LineStore, UndoAndRedoStayExactAcrossAppends) {
   store.Replace({2, 0}, {2, 0}, "typed");  // an unended last line
   store.AppendLine("appended");
   EXPECT_EQ(All(store), "oX\nYwo\ntyped\nappended\n");
+  // The appended line stays a whole line after what each undo puts back:
+  // with "typed" gone, in the place of the empty last line.
   store.Undo();
-  EXPECT_EQ(All(store), "oX\nYwo\n\nappended\n");
+  EXPECT_EQ(All(store), "oX\nYwo\nappended\n");
   store.Undo();
-  EXPECT_EQ(All(store), "one\ntwo\n\nappended\n");
+  EXPECT_EQ(All(store), "one\ntwo\nappended\n");
   store.AppendLine("more");
   store.Redo();
   store.Redo();
   EXPECT_EQ(All(store), "oX\nYwo\ntyped\nappended\nmore\n");
+}
+
+// A bounded history forgets its oldest steps and keeps the newest undoable:
+// each Backspace is a step of a few hundred bytes, and a deleted line of a
+// MiB a step of a MiB.
+TEST(LineStore, TheUndoHistoryStaysWithinItsBound) {
+  LineStore store(4096);
+  store.Replace({0, 0}, {0, 0}, std::string(2000, 'x'));
+  store.ClearUndo();
+  for (std::size_t at = 2000; at > 0; --at) store.Replace({0, at - 1}, {0, at}, "");
+  EXPECT_EQ(All(store), "");
+  EXPECT_LE(store.HistoryBytes(), 4096u);
+  const std::size_t kept = store.UndoSteps();
+  EXPECT_GT(kept, 3u);
+  EXPECT_LT(kept, 2000u) << "the oldest forgotten";
+  while (store.Undo()) EXPECT_LE(store.HistoryBytes(), 4096u);
+  EXPECT_EQ(All(store), std::string(kept, 'x')) << "the newest steps undone";
+
+  LineStore big;  // the default bound
+  const std::string mib(std::size_t{1} << 20, 'y');
+  for (int i = 0; i < 100; ++i) {
+    const TextPos start = big.End();
+    big.Replace(start, start, mib);
+    big.Replace(start, big.End(), "");
+  }
+  EXPECT_LE(big.HistoryBytes(), LineStore::kHistoryBytes);
+  EXPECT_GT(big.HistoryBytes(), LineStore::kHistoryBytes / 2);
+  EXPECT_LT(big.UndoSteps(), 200u);
+  ASSERT_TRUE(big.Undo());
+  EXPECT_EQ(big.Text({0, 0}, big.End()), mib) << "the last deletion undone";
 }
 
 TEST(LineStore, TextAndPartsBetweenPositions) {
