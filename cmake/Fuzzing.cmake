@@ -16,6 +16,7 @@ add_compile_options(-fsanitize=fuzzer-no-link,${BRUNSVOLL_FUZZ_SANITIZERS}
 add_link_options(-fsanitize=${BRUNSVOLL_FUZZ_SANITIZERS})
 
 add_subdirectory(src/core)
+add_subdirectory(src/log)
 add_subdirectory(src/hexfile)
 add_subdirectory(src/serial)
 add_subdirectory(src/fft)
