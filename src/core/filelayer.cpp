@@ -153,20 +153,47 @@ mode_t DefaultCreationMode() {
   return 0666 & ~mask;
 }
 
+// The file a chain of symbolic links ends at, which need not exist yet: a
+// relative link is read from its own folder. At most kMaxLinks links are
+// followed, as the system does, so a loop ends with ELOOP.
+Result<std::string> LinkTarget(std::string path) {
+  constexpr int kMaxLinks = 40;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {0, path};
+      return {errno};
+    }
+    if (!S_ISLNK(st.st_mode)) return {0, path};
+    if (hops == kMaxLinks) return {ELOOP};
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return {errno};
+    if (static_cast<std::size_t>(n) >= target.size()) return {ENAMETOOLONG};
+    const std::string next(target.data(), static_cast<std::size_t>(n));
+    path = !next.empty() && next[0] == '/' ? next : FolderOf(path) + "/" + next;
+  }
+}
+
+// The temporary file beside `target`: "." + its name + ".XXXXXX", the name
+// cut so that the whole fits the folder's longest name.
+std::string TemporaryName(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = target.substr(0, slash + 1);
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t room = (longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX) - 8;
+  return folder + "." + target.substr(slash + 1, room) + ".XXXXXX";
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ReplacingFile>> FileLayer::CreateReplacing(const std::string& path) {
-  std::string target = AbsolutePath(path);
+  const Result<std::string> resolved = LinkTarget(AbsolutePath(path));
+  if (!resolved) return {resolved.error};
+  std::string target = resolved.value;
   struct stat st {};
   mode_t mode = DefaultCreationMode();
   int target_lock = -1;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved))
-      target = resolved;
-    else if (errno != ENOENT)
-      return {errno};
-  }
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
     mode = st.st_mode & 07777;
@@ -181,8 +208,7 @@ Result<std::unique_ptr<ReplacingFile>> FileLayer::CreateReplacing(const std::str
   } else if (errno != ENOENT) {
     return {errno};
   }
-  const std::size_t slash = target.rfind('/');
-  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+  std::string temp = TemporaryName(target);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;

@@ -135,5 +135,53 @@ TEST(BatchWrites, SaveReplacesAFileWholeOrLeavesItAsItWas) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"kept.png", "new.png", "replaced.png"}));
 }
 
+// Names up to the longest a folder takes (255 bytes), by `save` and by
+// File > Save, leaving nothing else in the folder.
+TEST(BatchWrites, SaveWritesNamesOfEveryValidLength) {
+  for (const std::size_t length : {247u, 248u, 251u, 255u}) {
+    TempDir dir;
+    const std::string png = std::string(length - 4, 'p') + ".png";
+    const std::string log = std::string(length - 4, 'l') + ".txt";
+    const auto r = RunBatch("save Form1 " + png + "\nchoose " + log + "\npress Save1\n", dir.path());
+    EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+    EXPECT_EQ(r.err, "status: 1 lines saved to " + (dir / log) + "\n") << length;
+    EXPECT_EQ(QImage(QString::fromStdString(dir / png)).size(), QSize(1387, 657)) << length;
+    EXPECT_EQ(ReadFile(dir / log), "\n") << length;
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{log, png})) << length;
+  }
+}
+
+// A link whose file does not exist yet: the file it names is created, through
+// a chain of links, relative ones resolved from their own folder, and every
+// link stays a link. A loop of links is refused and changes nothing.
+TEST(BatchWrites, SaveOntoALinkWritesTheFileItNames) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir / "links").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("../out/plot.png", (dir / "links/plot").c_str()), 0);
+  ASSERT_EQ(symlink("links/plot", (dir / "plot link").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "out/log.txt").c_str(), (dir / "links/log").c_str()), 0);
+  ASSERT_EQ(symlink("links/log", (dir / "log link").c_str()), 0);
+  ASSERT_EQ(symlink("loop b", (dir / "loop a").c_str()), 0);
+  ASSERT_EQ(symlink("loop a", (dir / "loop b").c_str()), 0);
+  const auto r = RunBatch(
+      "save Form1 plot link\nchoose log link\npress Save1\nchoose loop a\npress Save1\n"
+      "save Form1 loop b\n",
+      dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "status: 1 lines saved to " + (dir / "log link") +
+                       "\n"
+                       "message: Error: FileWrite error\n"
+                       "detail: Too many levels of symbolic links\n"
+                       "batch: line 6: cannot write loop b\n");
+  EXPECT_EQ(QImage(QString::fromStdString(dir / "out/plot.png")).size(), QSize(1387, 657));
+  EXPECT_EQ(ReadFile(dir / "out/log.txt"), "\n");
+  EXPECT_EQ(Entries(dir / "out"), (std::vector<std::string>{"log.txt", "plot.png"}));
+  for (const char* link : {"plot link", "log link", "links/plot", "links/log", "loop a", "loop b"}) {
+    struct stat st {};
+    EXPECT_TRUE(lstat((dir / link).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
+  }
+}
+
 }  // namespace
 }  // namespace brunsvoll::testing
