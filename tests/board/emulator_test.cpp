@@ -80,6 +80,28 @@ TEST(Emulator, HelpNamesEveryOption) {
   EXPECT_EQ(RunProcess({BRUNSVOLL_BOARD, "--bogus"}, "", dir.path()).status, 2);
 }
 
+// An option whose value is missing says what it needs, not that it is unknown.
+TEST(Emulator, AnOptionWithoutItsValueSaysWhatItNeeds) {
+  TempDir dir;
+  const struct {
+    const char* option;
+    const char* says;
+  } cases[] = {
+      {"--link", "--link needs a name for the board's link"},
+      {"--flip-bit", "--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31)"},
+      {"--fault", "--fault needs the name of a fault (--help lists them)"},
+      {"--baud", "--baud needs a rate from 50 to 4000000"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunProcess({BRUNSVOLL_BOARD, "--fast", c.option}, "", dir.path());
+    EXPECT_EQ(r.status, 2) << c.option;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("brunsvoll-board: ") + c.says)
+        << c.option;
+    EXPECT_EQ(r.out, "") << c.option;
+  }
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{}) << "no link made";
+}
+
 TEST(Emulator, VersionNamesTheProgramAndItsVersion) {
   TempDir dir;
   const auto r = RunProcess({BRUNSVOLL_BOARD, "--version"}, "", dir.path());

@@ -99,15 +99,15 @@ TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
       {{"fast"}, Action::kRefuse, "unknown option fast"},
       {{""}, Action::kRefuse, "unknown option "},
       // An option whose value is missing.
-      {{"--link"}, Action::kRefuse, "unknown option --link"},
-      {{"--flip-bit"}, Action::kRefuse, "unknown option --flip-bit"},
+      {{"--link"}, Action::kRefuse, "--link needs a name for the board's link"},
+      {{"--flip-bit"}, Action::kRefuse, flip_needs.substr(0, flip_needs.size() - 6)},
       {{"--baud"}, Action::kRefuse, baud_needs},
       // A value out of its range or form.
       {{"--baud", "49"}, Action::kRefuse, baud_needs},
       {{"--baud", "4000001"}, Action::kRefuse, baud_needs},
       {{"--baud", "19200x"}, Action::kRefuse, baud_needs},
       {{"--flip-bit", "128:re:0"}, Action::kRefuse, flip_needs + "128:re:0"},
-      {{"--fault"}, Action::kRefuse, "unknown option --fault"},
+      {{"--fault"}, Action::kRefuse, "--fault needs the name of a fault (--help lists them)"},
       {{"--fault", "shift-9"},
        Action::kRefuse,
        "--fault needs the name of a fault (--help lists them), not shift-9"},

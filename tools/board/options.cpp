@@ -31,7 +31,8 @@ ParsedOptions ParseOptions(std::span<const std::string> args) {
     } else if (a == "--version") {
       parsed.action = Action::kVersion;
       return parsed;
-    } else if (a == "--link" && has_value) {
+    } else if (a == "--link") {
+      if (!has_value) return Refuse("--link needs a name for the board's link");
       options.link = args[++i];
     } else if (a == "--no-link") {
       options.make_link = false;
@@ -39,14 +40,16 @@ ParsedOptions ParseOptions(std::span<const std::string> args) {
       options.fast = true;
     } else if (a == "--echo") {
       options.echo = true;
-    } else if (a == "--flip-bit" && has_value) {
+    } else if (a == "--flip-bit") {
+      const std::string needs = "--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31)";
+      if (!has_value) return Refuse(needs);
       options.flip = ParseBitFlip(args[++i]);
-      if (!options.flip)
-        return Refuse("--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31), not " + args[i]);
-    } else if (a == "--fault" && has_value) {
+      if (!options.flip) return Refuse(needs + ", not " + args[i]);
+    } else if (a == "--fault") {
+      const std::string needs = "--fault needs the name of a fault (--help lists them)";
+      if (!has_value) return Refuse(needs);
       options.fault = FaultByName(args[++i]);
-      if (!options.fault)
-        return Refuse("--fault needs the name of a fault (--help lists them), not " + args[i]);
+      if (!options.fault) return Refuse(needs + ", not " + args[i]);
     } else if (a == "--baud") {
       const auto baud = has_value ? ParseBaud(args[++i]) : std::nullopt;
       if (!baud)
