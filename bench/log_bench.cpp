@@ -1,7 +1,8 @@
 // The log through the real main window: what a stored line costs in memory,
 // and what the user waits for in a long log: select all + copy, saving every
-// line to a file, scrolling to the end with the screenful painted, and a
-// press's lines appended and shown.
+// line to a file, scrolling to the end with the screenful painted, a press's
+// lines appended and shown, and one very long line pasted, gone through and
+// typed into.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/Unit1.h"
@@ -202,6 +204,61 @@ BENCHMARK(BM_AppendPressAndPaint)
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// One line of range(0) letters `x` without a blank, pasted into an empty log
+// (Ctrl+V, the view painted), Ctrl+End from the top, and a character typed at
+// its end, each painted: a line of 16 MiB against one of 80 in the same run.
+// The clipboard is filled and the log emptied outside the timing.
+void BM_LongLine(benchmark::State& state) {
+  FilledWindow window(0, 0);
+  QWidget* memo = Form1->Memo1;
+  memo->setFocus();
+  QWidget* viewport = qobject_cast<QAbstractScrollArea*>(memo)->viewport();
+  const QString line(static_cast<qsizetype>(state.range(0)), QLatin1Char('x'));
+  double paste_ms = 0, end_ms = 0, typed_ms = 0;
+  auto timed = [](const std::function<void()>& act) {
+    const auto start = std::chrono::steady_clock::now();
+    act();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  for (auto _ : state) {
+    Form1->Log().Clear();
+    QGuiApplication::clipboard()->setText(line);
+    viewport->repaint();
+    const double paste = timed([&] {
+      Key(memo, Qt::Key_V, Qt::ControlModifier);
+      viewport->repaint();
+    });
+    Key(memo, Qt::Key_Home, Qt::ControlModifier);
+    viewport->repaint();
+    const double end = timed([&] {
+      Key(memo, Qt::Key_End, Qt::ControlModifier);
+      viewport->repaint();
+    });
+    const double typed = timed([&] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+      QApplication::sendEvent(memo, &press);
+      viewport->repaint();
+    });
+    state.SetIterationTime((paste + end + typed) / 1e3);
+    paste_ms += paste;
+    end_ms += end;
+    typed_ms += typed;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["paste_ms"] = paste_ms / n;
+  state.counters["ctrl_end_ms"] = end_ms / n;
+  state.counters["typed_ms"] = typed_ms / n;
+  state.counters["limit_ms"] = 50;
+  QGuiApplication::clipboard()->clear();
+}
+BENCHMARK(BM_LongLine)
+    ->Arg(80)
+    ->Arg(16 << 20)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brunsvoll::bench

@@ -144,23 +144,26 @@ void Lines::PopBack() {
   }
 }
 
-void Lines::Set(std::size_t i, std::string_view text) {
+void Lines::Set(std::size_t i, std::string_view text) { Splice(i, 0, At(i).size(), text); }
+
+void Lines::Splice(std::size_t i, std::size_t from, std::size_t to, std::string_view text) {
   assert(i < count_ && "a line of the sequence");
   auto [c, j] = Locate(i);
   Chunk* k = chunks_[c].get();
+  assert(from <= to && to <= k->End(j) - k->Begin(j) && "a range of the line");
   if (k->Holds(text.data())) {
     const std::string copy(text);
-    Set(i, copy);
+    Splice(i, from, to, copy);
     return;
   }
-  const std::size_t old_begin = k->Begin(j), old_end = k->End(j);
+  const std::size_t old_begin = k->Begin(j) + from, old_end = k->Begin(j) + to;
   const std::size_t old_n = old_end - old_begin, n = text.size();
   const std::size_t new_size = k->size - old_n + n;
   if (k->Count() > 1 && new_size > kMaxChunkBytes) {
     // The line grows too long to share a chunk: it gets one of its own.
     if (j + 1 < k->Count()) SplitChunk(c, j + 1);
     if (j > 0) SplitChunk(c, j);
-    Set(i, text);
+    Splice(i, from, to, text);
     return;
   }
   if (new_size > k->capacity) k->Reserve(new_size + std::min(new_size / 8, kChunkBytes));

@@ -40,6 +40,9 @@ class Lines {
   void PopBack();  // of a sequence that is not empty
   // Line `i` becomes `text` (which may be part of this sequence).
   void Set(std::size_t i, std::string_view text);
+  // Bytes [from, to) of line `i` become `text` (which may be part of this
+  // sequence): only the bytes after them move.
+  void Splice(std::size_t i, std::size_t from, std::size_t to, std::string_view text);
   // Removes lines [i, Count()) and returns them.
   Lines SplitOff(std::size_t i);
   // Appends every line of `tail`, which is left empty.

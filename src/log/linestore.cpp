@@ -1,7 +1,9 @@
 #include "log/linestore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/utf8_sequence.h"
@@ -20,17 +22,53 @@ bool IsPlainLine(std::string_view text) {
   return true;
 }
 
+// The bytes a line break can start with.
+constexpr auto kMayBreak = [] {
+  std::array<bool, 256> may{};
+  may['\n'] = may['\r'] = may[0xE2] = true;
+  return may;
+}();
+
+// The first byte from `i` on that can start a line break: eight bytes at a
+// time while none of them can.
+std::size_t NextBreakCandidate(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const auto holds = [](std::uint64_t word, std::uint8_t byte) {
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  for (std::uint64_t word = 0; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (holds(word, '\n') || holds(word, '\r') || holds(word, 0xE2)) break;
+  }
+  while (i < text.size() && !kMayBreak[static_cast<std::uint8_t>(text[i])]) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool IsOneBlock(std::string_view text) {
+  for (std::size_t i = NextBreakCandidate(text, 0); i < text.size();
+       i = NextBreakCandidate(text, i + 1))
+    if (text[i] != '\xE2' || text.compare(i, 3, "\xE2\x80\xA9") == 0) return false;
+  return IsValidUtf8(text);
+}
+
+namespace {
+
 // SplitIntoBlocks for text that is valid UTF-8.
 Lines SplitValidText(std::string_view text) {
   Lines blocks;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size();) {
+    i = NextBreakCandidate(text, i);
+    if (i == text.size()) break;
     std::size_t brk = 0;  // the length of a line break at i
     if (text[i] == '\n') {
       brk = 1;
     } else if (text[i] == '\r') {
       brk = i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-    } else if (text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+    } else if (text[i] == '\xE2' && text.compare(i, 3, "\xE2\x80\xA9") == 0) {
       brk = 3;  // U+2029, the paragraph separator
     }
     if (brk == 0) {
@@ -102,6 +140,14 @@ TextPos LineStore::Clamp(TextPos pos) const {
   return pos;
 }
 
+TextPos LineStore::SwapInBlock(TextPos from, TextPos to, std::string_view text, Lines& removed) {
+  // Within one block: the block is rewritten in place.
+  removed.Clear();
+  removed.PushBack(blocks_.At(from.line).substr(from.column, to.column - from.column));
+  blocks_.Splice(from.line, from.column, to.column, text);
+  return {from.line, from.column + text.size()};
+}
+
 TextPos LineStore::Swap(TextPos from, TextPos to, Lines&& text, Lines& removed) {
   from = Clamp(from);
   to = Clamp(to);
@@ -109,15 +155,7 @@ TextPos LineStore::Swap(TextPos from, TextPos to, Lines&& text, Lines& removed) 
   if (text.Empty()) text.PushBack({});
   removed.Clear();
   if (from.line == to.line && text.Count() == 1) {
-    // Within one block: the block is rewritten in place.
-    const std::string_view block = blocks_.At(from.line);
-    removed.PushBack(block.substr(from.column, to.column - from.column));
-    std::string joined;
-    joined.reserve(block.size() - (to.column - from.column) + text.At(0).size());
-    joined.append(block.substr(0, from.column)).append(text.At(0)).append(block.substr(to.column));
-    const TextPos end{from.line, from.column + text.At(0).size()};
-    blocks_.Set(from.line, joined);
-    return end;
+    return SwapInBlock(from, to, text.At(0), removed);
   }
   Lines tail = blocks_.SplitOff(to.line + 1);
   Lines mid = blocks_.SplitOff(from.line);
@@ -149,7 +187,10 @@ TextPos LineStore::Replace(TextPos from, TextPos to, std::string_view text, bool
   if (to < from) std::swap(from, to);
   if (from == to && text.empty()) return from;
   Lines removed;
-  const TextPos end = Swap(from, to, SplitIntoBlocks(text), removed);
+  // A text of one line goes into the block as it is, without a copy of its own.
+  const TextPos end = from.line == to.line && IsOneBlock(text)
+                          ? SwapInBlock(from, to, text, removed)
+                          : Swap(from, to, SplitIntoBlocks(text), removed);
   while (!redo_.empty()) Pop(redo_);
   if (undo_.empty()) base_ = {};
   const bool inserts_only = removed.Count() == 1 && removed.At(0).empty();

@@ -121,6 +121,8 @@ class LineStore {
   // Replaces [from, to) by `text`; returns the end of the new text and moves
   // the replaced text into `removed`.
   TextPos Swap(TextPos from, TextPos to, Lines&& text, Lines& removed);
+  // The same within one block, `text` holding no line break.
+  TextPos SwapInBlock(TextPos from, TextPos to, std::string_view text, Lines& removed);
   // Undo or redo of `step` with the appended lines set aside: its text and
   // the other swap places.
   void SwapBack(Step& step);
@@ -150,5 +152,7 @@ class LineStore {
 
 // `text` cut into blocks at its line breaks: always at least one.
 Lines SplitIntoBlocks(std::string_view text);
+// True for valid UTF-8 text without a line break: one block as it is.
+bool IsOneBlock(std::string_view text);
 
 }  // namespace brunsvoll

@@ -1,6 +1,7 @@
 #include "log/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/utf8_sequence.h"
@@ -22,6 +23,13 @@ std::optional<std::string> RepairedUtf8(std::string_view text) {
   std::optional<std::string> out;  // made at the first invalid byte
   std::size_t bad = 0;
   for (std::size_t i = 0; i < text.size();) {
+    if (!out) {  // ASCII eight bytes at a time, while nothing is repaired
+      std::uint64_t word = 0;
+      while (i + 8 <= text.size() && (std::memcpy(&word, text.data() + i, 8), true) &&
+             (word & 0x8080808080808080u) == 0)
+        i += 8;
+      if (i == text.size()) break;
+    }
     const std::size_t n =
         static_cast<std::uint8_t>(text[i]) < 0x80 ? 1 : Utf8CharacterAt(text, i, bad);
     if (n > 0) {

@@ -50,7 +50,7 @@ void LogView::appendLines(std::span<const std::string> lines) {
   const std::size_t last = store_.BlockCount() - 1;  // the one block that changes
   for (const std::string& line : lines) store_.AppendLine(line);
   rows_.Forget(last);
-  rows_.Trim(top_.block);
+  rows_.Trim(top_);
   cursor_ = anchor_ = store_.End();
   preferred_x_ = -1;
   follow_cursor_ = true;
@@ -104,7 +104,7 @@ std::size_t LogView::firstVisibleBlock() const { return ResolvedTop().block; }
 
 void LogView::paintEvent(QPaintEvent*) {
   ResolveTop();
-  rows_.Trim(top_.block);
+  rows_.Trim(top_);
   QPainter painter(viewport());
   const QRect area = viewport()->rect();
   painter.setClipRect(area.adjusted(0, kMargin, 0, 0));
@@ -271,7 +271,8 @@ void LogView::paste() {
   if (read_only_) return;
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
   if (!mime || !mime->hasText()) return;
-  ReplaceSelection(TextToUtf8(mime->text()), false);
+  const QByteArray text = mime->text().toUtf8();
+  ReplaceSelection({text.constData(), static_cast<std::size_t>(text.size())}, false);
 }
 
 void LogView::undo() {
@@ -313,7 +314,7 @@ bool LogView::event(QEvent* e) {
 }
 
 void LogView::keyPressEvent(QKeyEvent* e) {
-  rows_.Trim(top_.block);
+  rows_.Trim(top_);
   if (HandleKey(e)) {
     e->accept();
     return;
@@ -335,10 +336,10 @@ QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const {
       return font();
     case Qt::ImCursorPosition:
       return rows_.Utf16(cursor_);
-    case Qt::ImAnchorPosition:
-      return rows_.Utf16(anchor_.line == cursor_.line ? anchor_ : cursor_);
+    case Qt::ImAnchorPosition:  // in the surrounding text, the cursor's piece
+      return rows_.Utf16(rows_.SamePiece(anchor_, cursor_) ? anchor_ : cursor_);
     case Qt::ImSurroundingText:
-      return Utf8ToText(store_.Block(cursor_.line));
+      return rows_.PieceText(cursor_);
     case Qt::ImCurrentSelection:
       return anchor_.line == cursor_.line ? selectedText() : QString();
     case Qt::ImHints:

@@ -5,21 +5,24 @@
 // keys reach.
 //
 // Only the blocks asked for are laid out, each when it is first asked for,
-// and the layouts are kept in a cache that the look-ups fill: so every
-// look-up is const, and the owner says when blocks change (Forget) and when
-// the cache may shrink (Trim). A change of the view's width or font, or of
-// wrapping, lays every block out again.
+// and a long block only in the pieces asked for (ui/row_pieces.h). The
+// layouts are kept in a cache that the look-ups fill: so every look-up is
+// const, and the owner says when blocks change (Forget) and when the cache
+// may shrink (Trim). A change of the view's width or font, or of wrapping,
+// lays every block out again.
 #pragma once
 
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <QTextLayout>
 #include <QTextOption>
 #include <compare>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 
 #include "log/linestore.h"
 
@@ -39,9 +42,10 @@ class RowLayouts {
   // The space between the box's frame and its text, as a text document keeps.
   static constexpr int kMargin = 4;
 
-  // A row on screen: a wrapped line of a block.
+  // A row on screen: a wrapped line of a piece of a block.
   struct Row {
     std::size_t block = 0;
+    std::size_t piece = 0;
     int line = 0;
     friend auto operator<=>(const Row&, const Row&) = default;
   };
@@ -54,13 +58,13 @@ class RowLayouts {
 
   const LineStore& store() const { return store_; }
 
-  // The layout of block `block`, made when first asked for.
-  const QTextLayout& Layout(std::size_t block) const;
+  // The layout of a piece of a block, made when first asked for.
+  const QTextLayout& Layout(std::size_t block, std::size_t piece) const;
   void Forget(std::size_t from_block);  // layouts of blocks from here on
   void ForgetBlock(std::size_t block);
   void ForgetAll();
   // Drops the layouts far from the top row once many are kept.
-  void Trim(std::size_t top_block);
+  void Trim(Row top);
   void SetWrapped(bool wrapped);
 
   qreal RowHeight(Row row) const;
@@ -89,9 +93,16 @@ class RowLayouts {
   void Draw(QPainter& painter, Row top, TextSpan selection, std::optional<TextPos> cursor,
             const QPalette& palette) const;
 
-  // Columns of the layouts (UTF-16) and of the store (bytes).
+  // The piece that holds `pos`, and its text (for an input method).
+  std::size_t PieceOf(TextPos pos) const;
+  QString PieceText(TextPos pos) const;
+  bool SamePiece(TextPos a, TextPos b) const {
+    return a.line == b.line && PieceOf(a) == PieceOf(b);
+  }
+  // Columns of the layouts (UTF-16, within the piece) and of the store
+  // (bytes, within the block).
   int Utf16(TextPos pos) const;
-  TextPos FromUtf16(std::size_t block, int column) const;
+  TextPos FromUtf16(std::size_t block, std::size_t piece, int column) const;
 
   // The places the cursor keys reach from `pos`.
   TextPos NextCharacter(TextPos pos) const;
@@ -115,13 +126,27 @@ class RowLayouts {
   Row Moved(Row row, long rows) const;
   // The highest top row that still shows `row` whole at the bottom.
   Row TopShowingAtBottom(Row row) const;
+  std::size_t Pieces(std::size_t block) const;
+  // The byte where the piece starts in its block.
+  std::size_t PieceStart(std::size_t block, std::size_t piece) const;
+  const QTextLayout& LayoutOf(TextPos pos) const { return Layout(pos.line, PieceOf(pos)); }
+  // The piece's end as a UTF-16 column of its layout.
+  int PieceLength(std::size_t block, std::size_t piece) const;
+  // The word moves where a piece ends inside a word: the move made on the
+  // text around `pos`, taken wider until the result is clear of its ends.
+  TextPos WordMove(TextPos pos, bool forward) const;
+  // Draws the rows of one piece from its line `first` at `y`; returns the
+  // height drawn.
+  qreal DrawPiece(QPainter& painter, Row from, qreal y, TextSpan selection,
+                  std::optional<TextPos> cursor, const QPalette& palette) const;
 
   const LineStore& store_;
   const QAbstractScrollArea& view_;
   QTextOption text_option_;
   bool wrapped_ = true;
   mutable int laid_out_width_ = -1;
-  mutable std::unordered_map<std::size_t, std::unique_ptr<QTextLayout>> layouts_;
+  // The layouts by block and piece.
+  mutable std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<QTextLayout>> layouts_;
 };
 
 }  // namespace brunsvoll

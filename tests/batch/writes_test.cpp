@@ -142,7 +142,8 @@ TEST(BatchWrites, SaveWritesNamesOfEveryValidLength) {
     TempDir dir;
     const std::string png = std::string(length - 4, 'p') + ".png";
     const std::string log = std::string(length - 4, 'l') + ".txt";
-    const auto r = RunBatch("save Form1 " + png + "\nchoose " + log + "\npress Save1\n", dir.path());
+    const auto r =
+        RunBatch("save Form1 " + png + "\nchoose " + log + "\npress Save1\n", dir.path());
     EXPECT_EQ(r.status, 0) << length << ": " << r.err;
     EXPECT_EQ(r.err, "status: 1 lines saved to " + (dir / log) + "\n") << length;
     EXPECT_EQ(QImage(QString::fromStdString(dir / png)).size(), QSize(1387, 657)) << length;
@@ -177,7 +178,8 @@ TEST(BatchWrites, SaveOntoALinkWritesTheFileItNames) {
   EXPECT_EQ(QImage(QString::fromStdString(dir / "out/plot.png")).size(), QSize(1387, 657));
   EXPECT_EQ(ReadFile(dir / "out/log.txt"), "\n");
   EXPECT_EQ(Entries(dir / "out"), (std::vector<std::string>{"log.txt", "plot.png"}));
-  for (const char* link : {"plot link", "log link", "links/plot", "links/log", "loop a", "loop b"}) {
+  for (const char* link :
+       {"plot link", "log link", "links/plot", "links/log", "loop a", "loop b"}) {
     struct stat st {};
     EXPECT_TRUE(lstat((dir / link).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
   }

@@ -25,6 +25,7 @@
 
 #include "log/utf8.h"
 #include "ui/logview.h"
+#include "ui/row_pieces.h"
 
 namespace brunsvoll::testing {
 namespace {
@@ -111,6 +112,13 @@ class Boxes {
     log_.setPlainText(text);
     box_.setPlainText(text);
     box_.moveCursor(QTextCursor::Start);
+  }
+  // Both cursors to byte `column` of the first line (a character's start).
+  void PlaceCursor(std::size_t column) {
+    log_.setCursorPosition({0, column});
+    QTextCursor at(box_.document());
+    at.setPosition(static_cast<int>(Utf16Column(log_.store().Block(0), column)));
+    box_.setTextCursor(at);
   }
 
   // Whether the mouse may go to both: the whole text on screen in each, so
@@ -386,6 +394,55 @@ TEST(LogViewAgainstPlainTextBox, TheSameKeysAndClicksGiveTheSameTextCursorAndSel
         steps_done << "\n  " << k << ": " << done[k];
       FAIL() << "seed " << seed + run << ", step " << i << ", from \"" << Show(start)
              << "\": " << difference << "\nthe last steps:" << steps_done.str();
+    }
+  }
+}
+
+// A line of some 20 KiB, laid out by the log in pieces of 4 KiB: words,
+// blanks and letters beyond ASCII, with a run of 6000 letters without a
+// blank that spans a piece's end. From a piece's end, moves by characters
+// and words (with Shift too), deleting, typing, copy, cut and paste give
+// what the plain text box gives, and so does undoing them all. The keys
+// that move by rows are left out, as a long line's rows break where its
+// pieces end.
+TEST(LogViewAgainstPlainTextBox, ALineOfManyPiecesMovesAndEditsAsInThePlainTextBox) {
+  const Key keys[] = {
+      {Qt::Key_Left, {}},         {Qt::Key_Right, {}},         {Qt::Key_Left, kShift},
+      {Qt::Key_Right, kShift},    {Qt::Key_Left, kCtrl},       {Qt::Key_Right, kCtrl},
+      {Qt::Key_Left, kCtrlShift}, {Qt::Key_Right, kCtrlShift}, {Qt::Key_Backspace, {}},
+      {Qt::Key_Delete, {}},       {Qt::Key_Backspace, kCtrl},  {Qt::Key_Delete, kCtrl},
+      {Qt::Key_C, kCtrl},         {Qt::Key_X, kCtrl},          {Qt::Key_V, kCtrl},
+      {Qt::Key_A, {}, "a"},       {Qt::Key_Space, {}, " "},    {Qt::Key_unknown, {}, "\xC3\xA9"},
+  };
+  for (unsigned long run = 0; run < 6; ++run) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(100 + run));
+    Boxes boxes;
+    const QString start = RandomText(random, 300, false, false) + QString(6000, QLatin1Char('x')) +
+                          RandomText(random, 3000, false, false);
+    boxes.SetText(start);
+    const std::string bytes = start.toStdString();
+    boxes.PlaceCursor(RowPieces::Start(bytes, 1 + run % 4));
+    std::vector<std::string> done;
+    for (int i = 0; i < 80; ++i) {
+      Step step;
+      if (i == 79) {
+        step.key = Qt::Key_Z;
+        step.modifiers = kCtrl;
+        step.all = true;
+      } else {
+        const Key& key = keys[random() % std::size(keys)];
+        step.key = key.key;
+        step.modifiers = key.modifiers;
+        step.text = QString::fromUtf8(key.text);
+      }
+      done.push_back(step.Describe());
+      const std::string difference = boxes.Do(step);
+      if (difference.empty()) continue;
+      std::ostringstream steps_done;
+      for (std::size_t k = done.size() > 12 ? done.size() - 12 : 0; k < done.size(); ++k)
+        steps_done << "\n  " << k << ": " << done[k];
+      FAIL() << "run " << run << ", step " << i << ": " << difference.substr(0, 2000)
+             << "\nthe last steps:" << steps_done.str();
     }
   }
 }
