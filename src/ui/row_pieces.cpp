@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 namespace brunsvoll {
@@ -50,6 +51,7 @@ std::size_t RowPieces::Count(std::string_view block) {
 }
 
 std::size_t RowPieces::Start(std::string_view block, std::size_t piece) {
+  assert(piece < Count(block) && "a piece of the block");
   if (piece == 0) return 0;
   return CutNear(block, piece * kPieceBytes);
 }

@@ -421,7 +421,8 @@ TEST(LogViewAgainstPlainTextBox, ALineOfManyPiecesMovesAndEditsAsInThePlainTextB
                           RandomText(random, 3000, false, false);
     boxes.SetText(start);
     const std::string bytes = start.toStdString();
-    boxes.PlaceCursor(RowPieces::Start(bytes, 1 + run % 4));
+    ASSERT_GE(RowPieces::Count(bytes), 3u);
+    boxes.PlaceCursor(RowPieces::Start(bytes, 1 + run % (RowPieces::Count(bytes) - 1)));
     std::vector<std::string> done;
     for (int i = 0; i < 80; ++i) {
       Step step;
