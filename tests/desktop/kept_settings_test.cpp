@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "tempdir.h"
 #include "xsession.h"
@@ -55,6 +57,29 @@ class KeptSettings : public ::testing::Test {
     x_->Keys({"ctrl+a"});
     x_->Type(text);
   }
+  // Closes the window as the window manager's close does. On a loaded
+  // machine the request can come before the program answers it, so it is
+  // made again while the window stays.
+  void CloseByWindowManager() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      x_->Tool({"wmctrl", "-c", kMain});
+      if (x_->WaitUntilGone(kMain, std::chrono::seconds(3))) return;
+    }
+  }
+  // Chooses File > Exit and answers "Sure to quit?" Yes, each step once the
+  // menu and the question are there, as a user's eye waits for them.
+  void ExitAndConfirm() {
+    using namespace std::chrono_literals;
+    const XGeometry g = x_->Geometry(main_);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      x_->Click(g.x + 12, g.y + 6);  // "File"
+      std::this_thread::sleep_for(300ms);
+      x_->Keys({"Up", "Return"});  // its last item, "Exit"
+      if (!x_->WaitForWindows("Confirm", 1, 3s).empty()) break;
+      x_->Keys({"Escape"});
+    }
+    x_->Keys({"Return"});  // Yes
+  }
   void ExpectEnded() {
     EXPECT_TRUE(x_->WaitUntilGone(kMain));
     EXPECT_EQ(program_->Wait(), 0) << program_->Errors();
@@ -74,7 +99,7 @@ TEST_F(KeptSettings, WhatTheBoxesHeldIsKeptHoweverTheWindowClosesAndShownAtTheNe
   TypeInto(68, 75, "COM9");             // "COM port"
   x_->Tool({"wmctrl", "-r", kMain, "-e", "0,120,60,-1,-1"});
   ASSERT_TRUE(x_->WaitForWindows(kMain).size() == 1u);
-  x_->Tool({"wmctrl", "-c", kMain});  // as the window manager closes it
+  CloseByWindowManager();
   ExpectEnded();
   EXPECT_EQ(Line("name"), "name=COM9");
   EXPECT_EQ(Line("script"), "script=/boards/new.asm");
@@ -89,10 +114,7 @@ TEST_F(KeptSettings, WhatTheBoxesHeldIsKeptHoweverTheWindowClosesAndShownAtTheNe
   x_->Screenshot("kept-place");
   EXPECT_EQ(FramePlace(), std::make_pair(120, 60));
   TypeInto(68, 48, "/boards/new.bin");  // "bin file"
-  const XGeometry g = x_->Geometry(main_);
-  x_->Click(g.x + 12, g.y + 6);  // "File"
-  x_->Keys({"Up", "Return"});    // its last item, "Exit"
-  x_->Keys({"Return"});          // "Sure to quit?" Yes
+  ExitAndConfirm();
   ExpectEnded();
   EXPECT_EQ(Line("name"), "name=COM9") << "read at the start, kept at the end";
   EXPECT_EQ(Line("script"), "script=/boards/new.asm");
@@ -125,7 +147,7 @@ TEST_F(KeptSettings, ASettingsFileThatCannotBeUsedIsIgnoredNeverACrash) {
                 "[Windows]\nmain=far away\ngraph=1,2\n[Files]\nfolder=relative\n");
   Start();
   EXPECT_EQ(FramePlace(), std::make_pair(0, 0));
-  x_->Tool({"wmctrl", "-c", kMain});
+  CloseByWindowManager();
   ExpectEnded();
   EXPECT_EQ(Line("name"), "name=COM9");
   EXPECT_EQ(Line("tolerance"), "");
@@ -136,14 +158,14 @@ TEST_F(KeptSettings, ASettingsFileThatCannotBeUsedIsIgnoredNeverACrash) {
   const std::string garbage("\xFF\xFE[\x00\x01=\n[[[=]\n\x80\x80", 14);
   config_.Write("brunsvoll/brunsvoll.ini", garbage);
   Start();
-  x_->Tool({"wmctrl", "-c", kMain});
+  CloseByWindowManager();
   ExpectEnded();
 
   // A folder in the file's place: nothing can be read or written there.
   ASSERT_EQ(unlink(File().c_str()), 0);
   ASSERT_EQ(mkdir(File().c_str(), 0700), 0);
   Start();
-  x_->Tool({"wmctrl", "-c", kMain});
+  CloseByWindowManager();
   ExpectEnded();
   struct stat st {};
   ASSERT_EQ(stat(File().c_str(), &st), 0);

@@ -107,7 +107,7 @@ XSession::XSession(int width, int height) {
   if (number.empty()) return;
   display_ = ":" + number;
   manager_ = Start({Which("openbox")}, {"DISPLAY=" + display_});
-  const auto end = Clock::now() + 10s;
+  const auto end = Clock::now() + 30s;  // a loaded machine starts the window manager slowly
   while (Clock::now() < end) {
     if (Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
         std::string::npos) {
