@@ -1,8 +1,8 @@
 // The settings file's texts as the desktop program reads them: any texts by
 // any keys give values that write back to texts which read again to the
 // same values with nothing ignored; each key is either read or named as
-// ignored; and the tolerance and the places are accepted exactly when a
-// second, plain reading of their rules accepts them.
+// ignored; and the tolerance, the acquisition interval and the places are
+// accepted exactly when a second, plain reading of their rules accepts them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!given) continue;
     const std::string& text = texts.at(key);
     if (key == "Check/tolerance") FUZZ_CHECK(read == PlainInteger(text, 0, 2147483647), text);
+    if (key == "Acquisition/interval") FUZZ_CHECK(read == PlainInteger(text, 20, 1000), text);
     if (key == "Windows/main" || key == "Windows/graph") FUZZ_CHECK(read == PlainPlace(text), text);
     if (read && (key == "Port/name" || key.rfind("Files/", 0) == 0))
       FUZZ_CHECK(written.at(key) == text, "a name is kept as it is");

@@ -196,6 +196,8 @@ void CampaignWindow::ShowRow(int row) {
   QStringList lines{NameToText(r.name) + QStringLiteral("  ") +
                         QString::fromLatin1(campaign::VerdictText(r.verdict)),
                     NameToText(r.check_line), NameToText("diagnosis: " + r.diagnosis)};
+  if (const std::string lost = campaign::InputLostLine(r); !lost.empty())
+    lines << QString::fromStdString(lost);
   for (const std::string& line : CheckListing(c)) lines << QString::fromStdString(line);
   listing_->setPlainText(lines.join(QLatin1Char('\n')));
   if (!c.checked) {

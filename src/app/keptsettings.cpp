@@ -3,15 +3,20 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/Unit1.h"
 #include "core/application.h"
 #include "core/workspace.h"
+#include "serial/reception.h"
 #include "ui/names.h"
 
 namespace brunsvoll {
 namespace {
+
+static_assert(kKeptIntervalLow == kMinInterval && kKeptIntervalHigh == kMaxInterval,
+              "a kept interval is one the interval dialog accepts");
 
 QSettings OpenSettings() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brunsvoll"),
@@ -102,6 +107,7 @@ void RestoreSettings(TForm1& form, Application& app, const UserSettings& s, std:
     workspace::check_tolerance = *s.tolerance;
     workspace::check_tolerance_fixed = true;
   }
+  if (s.interval) form.Timer1->setInterval(*s.interval);
   if (s.main_window) form.PlaceFrame(Point(*s.main_window));
   if (s.graph_window) form.SetGraphPlace(Point(*s.graph_window));
   if (s.folder && !app.files().SetCurrentDirectory(*s.folder))
@@ -117,6 +123,7 @@ UserSettings CurrentSettings(TForm1& form, Application& app) {
   s.line = form.PortLineSettings();
   // Only a tolerance that was set; until then the frame's rule judges.
   if (workspace::check_tolerance_fixed) s.tolerance = workspace::check_tolerance;
+  s.interval = form.Timer1->interval();
   s.main_window = Place(form.pos());
   s.graph_window = Place(form.GraphPlace());
   const std::string folder = app.files().CurrentDirectory();

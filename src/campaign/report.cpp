@@ -115,11 +115,14 @@ std::string SummaryLine(const FrameResult& r) {
     line += "  max error " + Decimal(r.max_error, 2) + " at bin " + std::to_string(r.max_bin) +
             " " + Part(r) + "  RMS " + Decimal(r.rms, 2) + "  SQNR " + SqnrText(r) +
             (SqnrText(r) == "undefined" ? "" : " dB") + "  bit-exact " + r.bit_exact;
-  return line + "  diagnosis: " + r.diagnosis;
+  line += "  diagnosis: " + r.diagnosis;
+  const std::string lost = InputLostLine(r);
+  return lost.empty() ? line : line + "  " + lost;
 }
 
 std::string CsvHeader() {
-  return "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds";
+  return "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds,"
+         "input_lost";
 }
 
 std::string CsvRow(const FrameResult& r) {
@@ -130,7 +133,9 @@ std::string CsvRow(const FrameResult& r) {
            Decimal(r.rms, 2) + "," + (sqnr == "undefined" ? "" : sqnr) + ",";
   else
     row += ",,,,,";
-  return row + CsvField(r.bit_exact) + "," + CsvField(r.diagnosis) + "," + Decimal(r.seconds, 3);
+  row += CsvField(r.bit_exact) + "," + CsvField(r.diagnosis) + "," + Decimal(r.seconds, 3) + ",";
+  // Empty where the port keeps no count of lost input.
+  return r.input_lost ? row + std::to_string(*r.input_lost) : row;
 }
 
 ReportWriter::ReportWriter() : files_(std::make_unique<Files>()) {}
@@ -191,7 +196,9 @@ void ReportWriter::Take(FrameResult&& r) {
   std::string c = "    <testcase name=\"" + XmlText(r.name) + "\" classname=\"" +
                   XmlText(suites_[r.suite]) + "\" time=\"" + Decimal(r.seconds, 3) + "\">\n";
   const std::string message = XmlText(r.check_line);
-  const std::string body = XmlText(r.check_line + "\ndiagnosis: " + r.diagnosis);
+  const std::string lost = InputLostLine(r);
+  const std::string body =
+      XmlText(r.check_line + "\ndiagnosis: " + r.diagnosis + (lost.empty() ? "" : "\n" + lost));
   if (r.verdict == Verdict::kFail)
     c += "      <failure type=\"FAIL\" message=\"" + message + "\">" + body + "</failure>\n";
   else if (r.verdict == Verdict::kNoAnswer)
@@ -199,9 +206,10 @@ void ReportWriter::Take(FrameResult&& r) {
          "</error>\n";
   else if (r.verdict != Verdict::kPass)
     c += "      <skipped message=\"" + XmlText(r.diagnosis) + "\"/>\n";
-  if (!r.listing.empty()) {
+  if (!r.listing.empty() || !lost.empty()) {
     c += "      <system-out>";
     for (const std::string& line : r.listing) c += XmlText(line) + "\n";
+    if (!lost.empty()) c += XmlText(lost) + "\n";
     c += "</system-out>\n";
   }
   c += "    </testcase>\n";

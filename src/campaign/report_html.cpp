@@ -106,7 +106,7 @@ std::string TableRow(const FrameResult& r) {
   else
     row += "<td></td><td></td><td></td><td></td><td></td>";
   return row + Cell(r.bit_exact, "text") + Cell(r.diagnosis, "text") + Cell(Decimal(r.seconds, 3)) +
-         "</tr>\n";
+         Cell(r.input_lost ? std::to_string(*r.input_lost) : "") + "</tr>\n";
 }
 
 std::string ChartRow(const FrameResult& r) {
@@ -129,9 +129,10 @@ std::string ChartRow(const FrameResult& r) {
 std::string FailureSection(const FrameResult& r, std::size_t chart) {
   const std::string id = "bins-" + std::to_string(chart);
   std::string s = "<h3>" + XmlText(r.name) + " (" + XmlText(r.port) + ")</h3>\n<p>" +
-                  XmlText(r.check_line) + "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) +
-                  "</p>\n<div class=\"chart\" id=\"" + id +
-                  "\"></div>\n<script>binCharts.push([\"" + id + "\", [";
+                  XmlText(r.check_line) + "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) + "</p>\n" +
+                  (InputLostLine(r).empty() ? "" : "<p>" + XmlText(InputLostLine(r)) + "</p>\n") +
+                  "<div class=\"chart\" id=\"" + id + "\"></div>\n<script>binCharts.push([\"" + id +
+                  "\", [";
   for (std::size_t k = 0; k < std::min(r.error_re.size(), r.error_im.size()); ++k) {
     s += "[";
     s += std::to_string(k);
@@ -175,7 +176,7 @@ bool WritePage(std::FILE* out, const std::string& title, const Totals& totals,
   std::fputs(
       "<h2>Frames</h2>\n<table>\n<tr><th>#</th><th>frame</th><th>port</th><th>verdict</th>"
       "<th>max error</th><th>bin</th><th>part</th><th>RMS</th><th>SQNR dB</th>"
-      "<th>bit-exact</th><th>diagnosis</th><th>seconds</th></tr>\n",
+      "<th>bit-exact</th><th>diagnosis</th><th>seconds</th><th>input lost</th></tr>\n",
       out);
   Copy(rows, out);
   std::fputs("</table>\n<script>\nvar frameData = [\n", out);

@@ -6,6 +6,7 @@
 #include "check/board_check.h"
 #include "check/check_report.h"
 #include "check/diagnosis.h"
+#include "serial/reception.h"
 
 namespace brunsvoll::campaign {
 
@@ -73,6 +74,10 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
                   std::to_string(c.out_of_range.size()) +
                   (c.out_of_range.size() == 1 ? " bin" : " bins") + " (the first at bin " +
                   std::to_string(c.out_of_range.front()) + "); fault: " + r.diagnosis;
+}
+
+std::string InputLostLine(const FrameResult& r) {
+  return r.input_lost.value_or(0) > 0 ? LostInputCheckLine(*r.input_lost) : std::string();
 }
 
 std::string SqnrText(const FrameResult& r) {

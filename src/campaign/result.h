@@ -44,6 +44,10 @@ struct FrameResult {
   std::string diagnosis;
   std::string check_line;  // the check's "PASS ..."/"FAIL ..." line, or why nothing was checked
   double seconds = 0;      // from sending the frame to the end of the check
+  // The input the port's driver lost from just before the frame was sent to
+  // the end of its answer (its overrun counts); nothing for a port whose
+  // driver keeps no such counts, as a pseudo-terminal.
+  std::optional<std::uint64_t> input_lost;
   // Kept for the report, then dropped.
   std::vector<std::string> listing;
   std::vector<long double> error_re;  // board - exact per bin, when checked
@@ -63,6 +67,10 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
 
 // Bit-exactness of a frame that was not compared (no answer, not sent).
 inline constexpr char kNotComputed[] = "not computed";
+
+// The check's line for the input lost while the frame's answer came ("input
+// lost while the answer came: 3 overruns"); "" when none was counted.
+std::string InputLostLine(const FrameResult& result);
 
 // The SQNR as the summary writes it: "60.6", "inf", "-inf", or "undefined".
 std::string SqnrText(const FrameResult& result);

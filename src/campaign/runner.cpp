@@ -17,6 +17,15 @@ constexpr std::size_t kAnswerSize = 1024;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// What the driver's count of lost input grew by from `before` to `after`;
+// nothing when the port keeps no count. A count that went back (a driver
+// that reset it) starts again from nothing.
+std::optional<std::uint64_t> Grown(std::optional<std::uint64_t> before,
+                                   std::optional<std::uint64_t> after) {
+  if (!before || !after) return std::nullopt;
+  return *after >= *before ? *after - *before : 0;
+}
+
 // Bytes still waiting on the line from before: read and dropped.
 void Discard(PortLayer& ports, int fd) {
   std::uint8_t buf[4096];
@@ -105,6 +114,8 @@ FrameResult Runner::RunFrame(int fd, const PlannedFrame& frame) {
   Discard(ports_, fd);
   const FrameBytes& bytes = *frame.bytes;
   const auto timeout = AnswerTimeout(options_.line.baud);
+  // Input lost from here to the end of the answer is this frame's.
+  const std::optional<std::uint64_t> lost_before = ports_.InputLost(fd);
   const std::size_t written = ports_.Write(fd, bytes, timeout).value;
   std::vector<std::uint8_t> answer(kAnswerSize);
   std::size_t got = 0;
@@ -120,7 +131,9 @@ FrameResult Runner::RunFrame(int fd, const PlannedFrame& frame) {
     }
   }
   answer.resize(got);
+  const std::optional<std::uint64_t> lost = Grown(lost_before, ports_.InputLost(fd));
   Judge(bytes, std::move(answer), frame.tolerance, r);
+  r.input_lost = lost;
   if (written != bytes.size())
     r.diagnosis = "the frame could not be sent: " + std::to_string(written) + " of " +
                   std::to_string(bytes.size()) + " bytes taken";

@@ -4,10 +4,13 @@
 // so the frames are shared out by the speed of the boards. For each frame it
 // discards the bytes still waiting on the line, sends the frame, collects the
 // answer until 1024 bytes have come or the time-out that follows from the
-// line rate has passed, and judges it. A frame with fewer than 1024 bytes
-// back is "no answer"; after `give_up_after` of them in a row the port is
-// given up and takes no more frames, so the others run the rest. Frames left
-// when every port has been given up are "no answer" without being sent.
+// line rate has passed, and judges it. The input the port's driver counts
+// as lost from just before the frame is sent to the end of its answer is the
+// frame's: it keeps its verdict, and the report says it. A frame with fewer
+// than 1024 bytes back is "no answer"; after `give_up_after` of them in a
+// row the port is given up and takes no more frames, so the others run the
+// rest. Frames left when every port has been given up are "no answer"
+// without being sent.
 //
 // The results reach the sink in the plan's order, one at a time, whichever
 // port ran them, so the report is the same as on one port except for the

@@ -56,6 +56,7 @@ const Field kFields[] = {
     {"Files/folder", Text{&UserSettings::folder, true}},
     {"Check/tolerance",
      Integer{&UserSettings::tolerance, 0, std::numeric_limits<std::int32_t>::max()}},
+    {"Acquisition/interval", Integer{&UserSettings::interval, kKeptIntervalLow, kKeptIntervalHigh}},
     {"Windows/main", Place{&UserSettings::main_window}},
     {"Windows/graph", Place{&UserSettings::graph_window}},
 };

@@ -1,9 +1,9 @@
 // What the workbench remembers between runs: the port and its line settings,
-// the file names, the working folder, the check's tolerance and the windows'
-// places. Plain values, each present only when it was remembered; the
-// desktop program keeps them in the user's settings file as texts by key
-// (the window adapter moves the texts), and this core reads and validates
-// those texts. Adding a value is one member and one row of the field table
+// the file names, the working folder, the check's tolerance, the acquisition
+// interval and the windows' places. Plain values, each present only when it
+// was remembered; the desktop program keeps them in the user's settings file
+// as texts by key (the window adapter moves the texts), and this core reads
+// and validates those texts. Adding a value is one member and one row of the field table
 // in user_settings.cpp.
 #pragma once
 
@@ -33,6 +33,7 @@ struct UserSettings {
   std::optional<std::string> binary;      // "bin file"
   std::optional<std::string> folder;      // the working folder, an absolute path
   std::optional<std::int32_t> tolerance;  // set by "Check tolerance...", 0 or more
+  std::optional<std::int32_t> interval;   // "Acquisition interval...", in ms
   std::optional<WindowPlace> main_window;
   std::optional<WindowPlace> graph_window;  // where "Graphical view" opens its windows
   bool operator==(const UserSettings&) const = default;
@@ -59,6 +60,11 @@ SettingsTexts UserSettingsTexts(const UserSettings& settings);
 
 // The longest text a value may have: an edit box holds no more characters.
 inline constexpr std::size_t kMaxSettingBytes = 32767;
+
+// The acquisition interval a kept value may have, in ms (the interval
+// dialog's range).
+inline constexpr std::int32_t kKeptIntervalLow = 20;
+inline constexpr std::int32_t kKeptIntervalHigh = 1000;
 
 // The place's text, "LEFT TOP" ("10 100"), and back; places lie within
 // kMaxPlace of the origin.

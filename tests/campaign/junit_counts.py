@@ -7,6 +7,8 @@ counts it finds, summed over the test suites and counted case by case:
     cases N failures N errors N skipped N
     case SUITE/NAME RESULT          (one line per case: passed, failure,
                                      error, skipped; its output's lines)
+    said SUITE/NAME PART: LINE      (each line of a case's result text or
+                                     output that holds argv[2], if given)
 """
 import sys
 
@@ -35,6 +37,12 @@ for suite in suites:
         counts[kind] += 1
         out = case.system_out or ""
         lines.append("case %s/%s %s %d" % (suite.name, case.name, kind, len(out.splitlines())))
+        if len(sys.argv) > 2:
+            parts = [(type(r).__name__.lower(), r.text or "") for r in case.result]
+            for part, text in parts + [("output", out)]:
+                for line in text.splitlines():
+                    if sys.argv[2] in line:
+                        lines.append("said %s/%s %s: %s" % (suite.name, case.name, part, line))
 print("cases", sum(counts.values()), "failures", counts["failure"], "errors", counts["error"],
       "skipped", counts["skipped"])
 for line in lines:

@@ -104,8 +104,8 @@ TEST(Report, JunitReadByJunitparserCountsWhatTheSummaryCounts) {
   EXPECT_NE(r.out.find("tests " + counts + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("cases " + counts + "\n"), std::string::npos) << r.out;
   // Each case: its result and the check's listing as its output.
-  const char* const kinds[] = {"passed", "failure", "error", "skipped", "skipped", "failure",
-                               "passed"};
+  const char* const kinds[] = {"passed",  "failure", "error", "skipped",
+                               "skipped", "failure", "passed"};
   const char* const suites[] = {"built-in", "frames, <odd>"};
   for (std::size_t i = 0; i < std::size(kSamples); ++i) {
     const std::string name = i == 4 ? "odd <&\"name\">, \xEF\xBF\xBD.bin" : kSamples[i].name;
@@ -131,7 +131,11 @@ TEST(Report, SummaryAndCsvCarryEveryFrameWithItsFigures) {
   std::istringstream csv(ReadFile(dir / "report/results.csv"));
   std::string line;
   std::getline(csv, line);
-  EXPECT_EQ(line, "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds");
+  // The last column, the input the port lost, is empty: these frames went
+  // through no port that counts it.
+  EXPECT_EQ(line,
+            "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds,"
+            "input_lost");
   std::vector<std::string> rows;
   while (std::getline(csv, line)) rows.push_back(line);
   ASSERT_EQ(rows.size(), std::size(kSamples));
@@ -140,12 +144,12 @@ TEST(Report, SummaryAndCsvCarryEveryFrameWithItsFigures) {
   // that makes it so.
   EXPECT_TRUE(rows[1].ends_with(
       ",\"no: 1 of 256 parts differ, the first at bin 37 im (board -4097, reference -1)\","
-      "flip-bit: the answer is the reference with: bit 12 of bin 37's imaginary word,0.500"))
+      "flip-bit: the answer is the reference with: bit 12 of bin 37's imaginary word,0.500,"))
       << rows[1];
-  EXPECT_TRUE(rows[0].ends_with(",yes,none,0.500")) << rows[0];
+  EXPECT_TRUE(rows[0].ends_with(",yes,none,0.500,")) << rows[0];
   EXPECT_EQ(rows[2],
             "constant-255,/dev/pts/9,NO ANSWER,,,,,,not computed,"
-            "the answer holds 300 bytes; 1024 needed,0.500");
+            "the answer holds 300 bytes; 1024 needed,0.500,");
   EXPECT_TRUE(rows[4].starts_with("\"odd <&\"\"name\"\">, \xff.bin\",,SKIPPED,")) << rows[4];
 }
 

@@ -24,10 +24,12 @@ TEST(UserSettings, EveryValueGoesToItsTextAndBack) {
   s.binary = std::string("caf\xE9.bin");  // a name's bytes need not be UTF-8
   s.folder = "/home/user/board runs";
   s.tolerance = 0;
+  s.interval = 20;
   s.main_window = WindowPlace{-8, 0};
   s.graph_window = WindowPlace{10, 100};
   const SettingsTexts texts = UserSettingsTexts(s);
   EXPECT_EQ(texts, (SettingsTexts{
+                       {"Acquisition/interval", "20"},
                        {"Check/tolerance", "0"},
                        {"Files/binary", std::string("caf\xE9.bin")},
                        {"Files/folder", "/home/user/board runs"},
@@ -59,6 +61,10 @@ TEST(UserSettings, ATextThatDoesNotFitIsIgnoredAndNamedTheOthersStay) {
       {"an empty tolerance", "Check/tolerance", ""},
       {"a tolerance with a blank", "Check/tolerance", "64 "},
       {"a tolerance with a sign", "Check/tolerance", "+64"},
+      {"an interval shorter than 20 ms", "Acquisition/interval", "19"},
+      {"an interval longer than 1000 ms", "Acquisition/interval", "1001"},
+      {"an interval that is no number", "Acquisition/interval", "fast"},
+      {"an empty interval", "Acquisition/interval", ""},
       {"a rate the line cannot have", "Port/settings", "baud=0 data=8"},
       {"a word that is no setting", "Port/settings", "speed=fast"},
       {"no settings at all", "Port/settings", ""},
@@ -84,6 +90,7 @@ TEST(UserSettings, ATextThatDoesNotFitIsIgnoredAndNamedTheOthersStay) {
 TEST(UserSettings, TextsAtTheEdgesOfWhatFits) {
   const SettingsReading r = ReadUserSettings({
       {"Check/tolerance", "2147483647"},
+      {"Acquisition/interval", "1000"},
       {"Files/script", std::string(32767, 'a')},
       {"Files/binary", ""},
       {"Port/name", ""},
@@ -92,6 +99,8 @@ TEST(UserSettings, TextsAtTheEdgesOfWhatFits) {
   });
   EXPECT_TRUE(r.ignored.empty());
   EXPECT_EQ(r.settings.tolerance, 2147483647);
+  EXPECT_EQ(r.settings.interval, 1000);
+  EXPECT_EQ(ReadUserSettings({{"Acquisition/interval", "20"}}).settings.interval, 20);
   EXPECT_EQ(r.settings.script->size(), 32767u);
   EXPECT_EQ(r.settings.binary, "") << "an edit box may be left empty";
   EXPECT_EQ(r.settings.port, "");

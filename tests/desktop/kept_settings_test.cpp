@@ -108,8 +108,15 @@ TEST_F(KeptSettings, WhatTheBoxesHeldIsKeptHoweverTheWindowClosesAndShownAtTheNe
   EXPECT_EQ(Line("tolerance"), "") << "none was set: the frame's rule judges";
   EXPECT_EQ(Line("settings"), "settings=\"baud=19200 data=8 parity=none stop=1 flow=none\"");
   EXPECT_EQ(Line("main"), "main=120 60");
+  EXPECT_EQ(Line("interval"), "interval=1000") << "the acquisition interval's start value";
 
   // The next start shows them; File > Exit, answered Yes, keeps them again.
+  // The interval, as "Acquisition interval..." in a run before had set it.
+  std::string text = ReadFile(File());
+  const std::size_t at = text.find("interval=1000");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 13, "interval=20");
+  config_.Write("brunsvoll/brunsvoll.ini", text);
   Start();
   x_->Screenshot("kept-place");
   EXPECT_EQ(FramePlace(), std::make_pair(120, 60));
@@ -120,12 +127,14 @@ TEST_F(KeptSettings, WhatTheBoxesHeldIsKeptHoweverTheWindowClosesAndShownAtTheNe
   EXPECT_EQ(Line("script"), "script=/boards/new.asm");
   EXPECT_EQ(Line("binary"), "binary=/boards/new.bin");
   EXPECT_EQ(Line("main"), "main=120 60");
+  EXPECT_EQ(Line("interval"), "interval=20") << "read at the start, kept at the end";
 }
 
 TEST_F(KeptSettings, DefaultsStartsWithTheStartValuesAndTheCloseBoxKeepsThem) {
   ASSERT_EQ(mkdir((config_ / "brunsvoll").c_str(), 0700), 0);
   config_.Write("brunsvoll/brunsvoll.ini",
-                "[Port]\nname=COM9\n[Check]\ntolerance=5\n[Windows]\nmain=120 60\n");
+                "[Port]\nname=COM9\n[Check]\ntolerance=5\n[Windows]\nmain=120 60\n"
+                "[Acquisition]\ninterval=20\n");
   Start({"--defaults"});
   EXPECT_EQ(FramePlace(), std::make_pair(0, 0));
   // The close box: at the right end of the title bar.
@@ -136,6 +145,7 @@ TEST_F(KeptSettings, DefaultsStartsWithTheStartValuesAndTheCloseBoxKeepsThem) {
   EXPECT_EQ(Line("name"), "name=COM7");
   EXPECT_EQ(Line("tolerance"), "") << "the start value: none set";
   EXPECT_EQ(Line("main"), "main=0 0");
+  EXPECT_EQ(Line("interval"), "interval=1000");
   EXPECT_EQ(Line("script"), "script=D:\\\\temp\\\\quandor\\\\MIPS\\\\src\\\\test01.asm");
 }
 
@@ -144,7 +154,8 @@ TEST_F(KeptSettings, ASettingsFileThatCannotBeUsedIsIgnoredNeverACrash) {
   // Values that do not fit are ignored, the others used.
   config_.Write("brunsvoll/brunsvoll.ini",
                 "[Port]\nname=COM9\nsettings=baud=fast\n[Check]\ntolerance=-3\n"
-                "[Windows]\nmain=far away\ngraph=1,2\n[Files]\nfolder=relative\n");
+                "[Windows]\nmain=far away\ngraph=1,2\n[Files]\nfolder=relative\n"
+                "[Acquisition]\ninterval=1001\n");
   Start();
   EXPECT_EQ(FramePlace(), std::make_pair(0, 0));
   CloseByWindowManager();
@@ -153,6 +164,7 @@ TEST_F(KeptSettings, ASettingsFileThatCannotBeUsedIsIgnoredNeverACrash) {
   EXPECT_EQ(Line("tolerance"), "");
   EXPECT_EQ(Line("main"), "main=0 0");
   EXPECT_EQ(Line("folder"), "folder=" + work_.path());
+  EXPECT_EQ(Line("interval"), "interval=1000") << "longer than the longest: ignored";
 
   // Bytes that are no settings file at all.
   const std::string garbage("\xFF\xFE[\x00\x01=\n[[[=]\n\x80\x80", 14);

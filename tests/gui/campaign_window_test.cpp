@@ -19,6 +19,7 @@
 #include "app/campaignwindow.h"
 #include "board_process.h"
 #include "core/workspace.h"
+#include "losing_ports.h"
 #include "tempdir.h"
 #include "workbench.h"
 
@@ -132,6 +133,28 @@ TEST_F(CampaignWindowTest, AcquisitionOnTheSamePortLeavesTheBoardsAnswersToTheCa
   ASSERT_EQ(w->table()->rowCount(), 7);
   for (int row = 0; row < 7; ++row) EXPECT_EQ(Cell(w, row, 3), "PASS") << Cell(w, row, 1);
   EXPECT_TRUE(form().Timer1->isActive()) << "acquisition goes on after the campaign";
+}
+
+// The driver's count of lost input is the test's (a pseudo-terminal keeps
+// none); the board and its line are real.
+TEST_F(CampaignWindowTest, TheListingOfAFrameWhoseAnswerLostInputSaysSo) {
+  BoardProcess board(board_dir, {"--no-link", "--fast"});
+  LosingPorts ports;
+  ports.loss_at_write = {{0, 2}};
+  form().SetPortLayer(ports);
+  CampaignWindow* w = RunCampaign({{"constant"}, board.Port(), dir / "report"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->table()->rowCount(), 7);
+  EXPECT_EQ(Cell(w, 0, 3), "PASS") << "its verdict stays";
+  w->table()->setCurrentCell(0, 1);
+  const std::string listing = w->listing()->toPlainText().toStdString();
+  EXPECT_NE(listing.find("\ndiagnosis: none\ninput lost while the answer came: 2 overruns\n"),
+            std::string::npos)
+      << listing.substr(0, 400);
+  w->table()->setCurrentCell(1, 1);
+  EXPECT_EQ(w->listing()->toPlainText().toStdString().find("input lost"), std::string::npos);
+  w->close();
+  form().SetPortLayer(PosixPorts());
 }
 
 TEST_F(CampaignWindowTest, CancelStopsTheCampaignAndItsResultsSaySo) {

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "app/keptsettings.h"
 #include "core/workspace.h"
 #include "graph/Unit2.h"
+#include "serial/reception.h"
 #include "tempdir.h"
 #include "ui/names.h"
 #include "workbench.h"
@@ -50,6 +53,9 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   form().SetPortLineSettings(fast);
   workspace::check_tolerance = 32;  // as "Check tolerance..." sets it
   workspace::check_tolerance_fixed = true;
+  dialogs.entries = {std::string("20")};
+  form().Acquisitioninterval1->trigger();  // "Properties > Acquisition interval..."
+  ASSERT_EQ(form().Timer1->interval(), 20);
   ASSERT_TRUE(PosixFiles().SetCurrentDirectory(work.path()));
   Press(form().Button18);
   Form2->move(0, 50);
@@ -65,6 +71,8 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   EXPECT_EQ(read.settings.binary, "/boards/b, with comma.bin");
   EXPECT_EQ(read.settings.graph_window, (WindowPlace{0, 50}));
   EXPECT_EQ(read.settings.main_window, (WindowPlace{0, 0}));
+  EXPECT_EQ(read.settings.interval, 20);
+  EXPECT_NE(ReadFile(SettingsFilePath()).find("[Acquisition]\ninterval=20\n"), std::string::npos);
 
   // Back into a window that holds the start values again.
   form().Edit1->setText(QStringLiteral("x"));
@@ -72,6 +80,7 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   form().SetPortLineSettings(LineSettings{});
   workspace::check_tolerance = 64;
   workspace::check_tolerance_fixed = false;
+  form().Timer1->setInterval(kStartInterval);
   ASSERT_TRUE(PosixFiles().SetCurrentDirectory(start));
   EXPECT_EQ(Note(read.settings), "");
   EXPECT_EQ(TextToName(form().Edit1->text()), odd_name);
@@ -79,6 +88,8 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   EXPECT_EQ(form().PortLineSettings(), fast);
   EXPECT_EQ(workspace::check_tolerance, 32);
   EXPECT_TRUE(workspace::check_tolerance_fixed);
+  EXPECT_EQ(form().Timer1->interval(), 20) << "the acquisition interval";
+  EXPECT_FALSE(form().Timer1->isActive()) << "kept, not started";
   EXPECT_EQ(PosixFiles().CurrentDirectory(), work.path());
   Press(form().Button18);
   EXPECT_EQ(Form2->pos(), QPoint(0, 50)) << "Graphical view opens where the last one stood";
@@ -94,7 +105,7 @@ TEST_F(KeptSettingsWindow, WhatCannotBeUsedIsIgnoredAndNamedInTheStatusLine) {
   ASSERT_EQ(mkdir((config / "brunsvoll").c_str(), 0700), 0);
   config.Write("brunsvoll/brunsvoll.ini",
                "[Port]\nname=COM9\nsettings=baud=fast\n[Check]\ntolerance=-3\n"
-               "[Files]\nfolder=" +
+               "[Acquisition]\ninterval=5\n[Files]\nfolder=" +
                    work.path() + "/gone\n[Odd]\nkey=1\n");
   const KeptSettings read = ReadKeptSettings();
   EXPECT_TRUE(read.writable);
@@ -102,7 +113,7 @@ TEST_F(KeptSettingsWindow, WhatCannotBeUsedIsIgnoredAndNamedInTheStatusLine) {
   EXPECT_EQ(read.settings.tolerance, std::nullopt);
   EXPECT_EQ(read.note,
             "Settings ignored, as they are unknown or do not fit: Port/settings, "
-            "Check/tolerance, Odd/key (in " +
+            "Check/tolerance, Acquisition/interval, Odd/key (in " +
                 SettingsFilePath() + ")");
   EXPECT_EQ(Note(read.settings),
             "the working folder " + work.path() + "/gone is gone, the program works in " + start);
@@ -110,6 +121,7 @@ TEST_F(KeptSettingsWindow, WhatCannotBeUsedIsIgnoredAndNamedInTheStatusLine) {
   EXPECT_EQ(form().PortLineSettings(), LineSettings{});
   EXPECT_EQ(workspace::check_tolerance, 64);
   EXPECT_FALSE(workspace::check_tolerance_fixed);
+  EXPECT_EQ(form().Timer1->interval(), kStartInterval) << "5 ms is shorter than the shortest";
 }
 
 TEST_F(KeptSettingsWindow, AFileThatCannotBeReadIsLeftAsItIs) {
