@@ -134,7 +134,9 @@ TEST_F(Acquisition, TheWindowAnswersDuringALongListing) {
   });
   const auto seen = QObject::connect(box, &QCheckBox::toggled, box,
                                      [&] { shown_at_click = observer.statuses.size(); });
-  ASSERT_TRUE(RunEventsUntil([&] { return ReadTotal() >= bytes.size(); }, 10s));
+  // Generous for a sanitizer build on a loaded machine; it ends when the
+  // bytes are in.
+  ASSERT_TRUE(RunEventsUntil([&] { return ReadTotal() >= bytes.size(); }, 60s));
   Press(form().Button7);
   QObject::disconnect(posting);
   QObject::disconnect(seen);

@@ -106,15 +106,26 @@ XSession::XSession(int width, int height) {
   close(fds[0]);
   if (number.empty()) return;
   display_ = ":" + number;
-  manager_ = Start({Which("openbox")}, {"DISPLAY=" + display_});
-  const auto end = Clock::now() + 30s;  // a loaded machine starts the window manager slowly
-  while (Clock::now() < end) {
-    if (Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-        std::string::npos) {
-      up_ = true;
-      return;
+  // The window manager now and then fails to come up on a loaded machine:
+  // it is started again when it has ended or has not announced itself in a
+  // few seconds.
+  for (int attempt = 0; attempt < 4 && !up_; ++attempt) {
+    manager_ = Start({Which("openbox")}, {"DISPLAY=" + display_});
+    const auto end = Clock::now() + 8s;
+    while (Clock::now() < end) {
+      if (Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+          std::string::npos) {
+        up_ = true;
+        return;
+      }
+      int status = 0;
+      if (waitpid(manager_, &status, WNOHANG) == manager_) {
+        manager_ = -1;  // ended: nothing to stop
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
     }
-    std::this_thread::sleep_for(20ms);
+    Stop(manager_);
   }
 }
 

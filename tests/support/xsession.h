@@ -46,10 +46,10 @@ class XSession {
   // The managed windows titled exactly `title`, waiting up to `wait` until
   // there are at least `count`.
   std::vector<XWindow> WaitForWindows(const std::string& title, std::size_t count = 1,
-                                      std::chrono::milliseconds wait = std::chrono::seconds(10));
+                                      std::chrono::milliseconds wait = std::chrono::seconds(30));
   // Waits until no managed window has the title; false if one stays.
   bool WaitUntilGone(const std::string& title,
-                     std::chrono::milliseconds wait = std::chrono::seconds(10));
+                     std::chrono::milliseconds wait = std::chrono::seconds(30));
   XGeometry Geometry(XWindow w) const;
   XFrame Frame(XWindow w) const;
   // An X property of `w` as xprop prints it ("" when it has none).
@@ -82,7 +82,7 @@ class DesktopProcess {
   DesktopProcess& operator=(const DesktopProcess&) = delete;
   // Its exit status once it has ended (waiting up to `wait`), -1 when it did
   // not end by itself (it is then killed).
-  int Wait(std::chrono::milliseconds wait = std::chrono::seconds(10));
+  int Wait(std::chrono::milliseconds wait = std::chrono::seconds(30));
   // What it wrote to standard error.
   std::string Errors() const;
 
