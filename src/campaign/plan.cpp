@@ -136,7 +136,7 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool AddSuitesAt(const std::string& spec, std::optional<std::int32_t> tolerance,
+bool AddSuitesAt(const std::string& suite_name, std::optional<std::int32_t> tolerance,
                  const std::string& base, Plan& plan, std::string& error, int depth);
 
 bool AddSuiteFile(const std::string& path, std::optional<std::int32_t> tolerance, Plan& plan,
@@ -164,30 +164,32 @@ bool AddSuiteFile(const std::string& path, std::optional<std::int32_t> tolerance
   return true;
 }
 
-bool AddSuitesAt(const std::string& spec, std::optional<std::int32_t> tolerance,
+bool AddSuitesAt(const std::string& suite_name, std::optional<std::int32_t> tolerance,
                  const std::string& base, Plan& plan, std::string& error, int depth) {
   std::string builtin_error;
-  if (auto builtin = BuiltinSuite::Named(spec, builtin_error)) {
-    plan.Add(Suite{spec, tolerance, std::move(*builtin)});
+  if (auto builtin = BuiltinSuite::Named(suite_name, builtin_error)) {
+    plan.Add(Suite{suite_name, tolerance, std::move(*builtin)});
     return true;
   }
-  const std::string path = JoinPath(base, spec);
-  if (spec.ends_with(kSuiteFileSuffix)) return AddSuiteFile(path, tolerance, plan, error, depth);
+  const std::string path = JoinPath(base, suite_name);
+  if (suite_name.ends_with(kSuiteFileSuffix))
+    return AddSuiteFile(path, tolerance, plan, error, depth);
   if (IsFolder(path)) {
     std::vector<FileFrame> frames;
     if (!ReadFolder(path, frames, error)) return false;
-    plan.Add(Suite{spec, tolerance, std::move(frames)});
+    plan.Add(Suite{suite_name, tolerance, std::move(frames)});
     return true;
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     const int e = errno;
-    error = e == ENOENT && spec.find('/') == std::string::npos
+    error = e == ENOENT && suite_name.find('/') == std::string::npos
                 ? builtin_error + ", and no file of that name"
                 : "cannot read " + path + ": " + SystemReason(e);
     return false;
   }
-  plan.Add(Suite{spec, tolerance, std::vector<FileFrame>{ReadFrameFile(path, BaseName(spec))}});
+  plan.Add(Suite{suite_name, tolerance,
+                 std::vector<FileFrame>{ReadFrameFile(path, BaseName(suite_name))}});
   return true;
 }
 
@@ -249,9 +251,9 @@ FileFrame ReadFrameFile(const std::string& path, const std::string& name) {
   return f;
 }
 
-bool AddSuites(const std::string& spec, std::optional<std::int32_t> tolerance,
+bool AddSuites(const std::string& suite_name, std::optional<std::int32_t> tolerance,
                const std::string& base, Plan& plan, std::string& error) {
-  return AddSuitesAt(spec, tolerance, base, plan, error, 0);
+  return AddSuitesAt(suite_name, tolerance, base, plan, error, 0);
 }
 
 bool ParseSuiteFile(const std::string& text, std::vector<SuiteLine>& lines, std::string& error) {

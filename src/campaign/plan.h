@@ -73,10 +73,10 @@ class Plan {
 // that converts to one.
 FileFrame ReadFrameFile(const std::string& path, const std::string& name);
 
-// The suite that `spec` names (a built-in name, a folder, a frame file or a
+// The suite that `suite_name` names (a built-in name, a folder, a frame file or a
 // suite file), its relative paths read from `base` (the working directory
 // when empty). Adds to `plan`; false with `error` set when it cannot be read.
-bool AddSuites(const std::string& spec, std::optional<std::int32_t> tolerance,
+bool AddSuites(const std::string& suite_name, std::optional<std::int32_t> tolerance,
                const std::string& base, Plan& plan, std::string& error);
 
 // The lines of a suite file: the entry and its tolerance, or the error of

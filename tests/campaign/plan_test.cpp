@@ -145,11 +145,11 @@ TEST(Plan, SuitesThatCannotBeReadAreErrorsThatSayWhy) {
       {"nothing.suite", "cannot read the suite file"},
       {"empty", "holds no frame files"},
   };
-  for (const auto& [spec, message] : cases) {
+  for (const auto& [suite_name, message] : cases) {
     Plan plan;
     std::string error;
-    EXPECT_FALSE(AddSuites(spec, 64, dir.path(), plan, error)) << spec;
-    EXPECT_NE(error.find(message), std::string::npos) << spec << ": " << error;
+    EXPECT_FALSE(AddSuites(suite_name, 64, dir.path(), plan, error)) << suite_name;
+    EXPECT_NE(error.find(message), std::string::npos) << suite_name << ": " << error;
   }
 }
 
