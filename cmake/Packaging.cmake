@@ -10,7 +10,10 @@ set(BRUNSVOLL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brunsvoll)
 install(FILES packaging/brunsvoll.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/brunsvoll.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES README.md docs/board-protocol.md DESTINATION ${BRUNSVOLL_DOC_DIR})
+# The README and the chapters it links, in docs/ beside it so that its
+# links hold in the installed copy too.
+install(FILES README.md DESTINATION ${BRUNSVOLL_DOC_DIR})
+install(DIRECTORY docs/ DESTINATION ${BRUNSVOLL_DOC_DIR}/docs FILES_MATCHING PATTERN "*.md")
 
 # Directories the installation creates are rwxr-xr-x whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

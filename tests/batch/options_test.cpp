@@ -58,15 +58,17 @@ TEST(BatchOptions, AnUnwritableStandardOutputFails) {
   }
 }
 
-// The commands of the README's table of script commands, by their first word.
-std::set<std::string> ReadmeCommands() {
-  std::ifstream readme(BRUNSVOLL_README);
+// The commands of the batch chapter's table of script commands (the table
+// headed "| Command | Effect |"), by their first word.
+std::set<std::string> DocumentedCommands() {
+  std::ifstream chapter(BRUNSVOLL_BATCH_DOC);
   std::set<std::string> commands;
   std::string line;
-  bool in_section = false;
-  while (std::getline(readme, line)) {
-    if (line.rfind("## ", 0) == 0) in_section = line.find("brunsvoll-batch") != std::string::npos;
-    if (!in_section || line.rfind("| `", 0) != 0) continue;
+  bool in_table = false;
+  while (std::getline(chapter, line)) {
+    if (line == "| Command | Effect |") in_table = true;
+    else if (line.rfind('|', 0) != 0) in_table = false;
+    if (!in_table || line.rfind("| `", 0) != 0) continue;
     const std::string cell = line.substr(1, line.find('|', 1) - 1);
     for (std::size_t open = cell.find('`'); open != std::string::npos;) {
       const std::size_t close = cell.find('`', open + 1);
@@ -79,7 +81,7 @@ std::set<std::string> ReadmeCommands() {
   return commands;
 }
 
-TEST(BatchOptions, HelpListsEveryCommandOfTheReadme) {
+TEST(BatchOptions, HelpListsEveryCommandOfTheBatchChapter) {
   TempDir dir;
   const auto r = RunBatch("", dir.path(), {"--help"});
   ASSERT_EQ(r.status, 0);
@@ -92,14 +94,14 @@ TEST(BatchOptions, HelpListsEveryCommandOfTheReadme) {
     if (in_commands && line.rfind("  ", 0) == 0 && line[2] != ' ')
       listed.insert(line.substr(2, line.find(' ', 2) - 2));
   }
-  const std::set<std::string> documented = ReadmeCommands();
+  const std::set<std::string> documented = DocumentedCommands();
   ASSERT_TRUE(documented.count("set") && documented.count("print"))
-      << "the README's table of commands was not found";
+      << "the table of commands in " << BRUNSVOLL_BATCH_DOC << " was not found";
   for (const std::string& command : documented)
     EXPECT_TRUE(listed.count(command)) << "--help does not list the command " << command;
   for (const std::string& command : listed)
     EXPECT_TRUE(documented.count(command))
-        << "--help lists " << command << ", which the README lacks";
+        << "--help lists " << command << ", which docs/batch.md lacks";
   for (const char* text : {"Exit status:", "\n  0  ", "\n  2  ", "--help", "--version"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }

@@ -2,7 +2,7 @@
 // mouse clicks go to a LogView and to a QPlainTextEdit of the same size and
 // font, and after every step the two must hold the same text, the same
 // cursor and the same selection (and put the same text on the clipboard).
-// The README lists the differences the log chooses; the sequences here
+// docs/design-choices.md lists the differences the log chooses; the sequences here
 // keep away from them.
 //
 // BRUNSVOLL_LOG_DIFF_SEED sets the first seed and BRUNSVOLL_LOG_DIFF_STEPS

@@ -47,7 +47,9 @@ depends() {
               ./usr/share/icons/hicolor/scalable/apps/brunsvoll.svg \
               ./usr/share/man/man1/brunsvoll.1.gz ./usr/share/man/man1/brunsvoll-batch.1.gz \
               ./usr/share/man/man1/brunsvoll-board.1.gz \
-              ./usr/share/doc/brunsvoll/copyright ./usr/share/doc/brunsvoll/changelog.Debian.gz; do
+              ./usr/share/doc/brunsvoll/copyright ./usr/share/doc/brunsvoll/changelog.Debian.gz \
+              ./usr/share/doc/brunsvoll/README.md ./usr/share/doc/brunsvoll/docs/batch.md \
+              ./usr/share/doc/brunsvoll/docs/campaign.md ./usr/share/doc/brunsvoll/docs/board-protocol.md; do
     if ! echo "$contents" | grep -q " $path\$"; then echo "missing file: $path"; fail=1; fi
   done
   return $fail

@@ -1,5 +1,5 @@
 // The text of `brunsvoll-batch --help` (also the source of its manual page)
-// and of `--version`. It summarises the README's description of the script
+// and of `--version`. It summarises docs/batch.md's description of the script
 // commands, the output and the exit statuses.
 #pragma once
 

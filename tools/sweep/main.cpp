@@ -1,6 +1,6 @@
 // brunsvoll-sweep: a regression campaign of the board's FFT over suites of
 // frames, on one or more ports at once, with a report for a CI server and a
-// person (see kUsage and README.md).
+// person (see kUsage and docs/campaign.md).
 #include <signal.h>
 #include <unistd.h>
 
