@@ -20,7 +20,7 @@ PACKAGES=(
   help2man scdoc lintian man-db
   fonts-wine locales dpkg-dev
   clang-14 libclang-rt-14-dev
-  xvfb openbox x11-utils wmctrl xdotool
+  xvfb openbox x11-utils wmctrl xdotool libx11-dev
   libjs-dygraphs python3-junitparser chromium
 )
 

@@ -1,10 +1,13 @@
 // The desktop program's settings file: what the user last had in the boxes,
 // the working folder, the tolerance and the windows' places, kept between
-// runs in the user's configuration folder by Qt's settings
+// runs in the user's configuration folder as an INI file of Qt's settings
 // ($XDG_CONFIG_HOME/brunsvoll/brunsvoll.ini, ~/.config when that is unset).
-// The values are read and checked by the Qt-free core (core/user_settings.h);
-// this adapter moves their texts and puts them into the window and back. The
-// batch driver never uses it.
+// The file is read and replaced only when it is a regular file or a link
+// (chain) to one (core/settings_file.h); anything else in its place is left
+// as it is, and the run's settings are not kept. The values are read and
+// checked by the Qt-free core (core/user_settings.h); this adapter moves
+// their texts and puts them into the window and back. The batch driver
+// never uses it.
 #pragma once
 
 #include <string>
@@ -21,7 +24,7 @@ struct KeptSettings {
   UserSettings settings;
   // For the status line when not all of the file could be used ("" when
   // all was), and whether the file may be written at the end: one that
-  // cannot be read as settings is left as it is.
+  // cannot be read as settings, or is no regular file, is left as it is.
   std::string note;
   bool writable = true;
 };
@@ -33,7 +36,8 @@ std::string SettingsFilePath();
 KeptSettings ReadKeptSettings();
 
 // Writes `settings` into the settings file, keeping any other keys it has;
-// a value that is absent is removed. False when it could not be written.
+// a value that is absent is removed. False when it could not be written,
+// or was not, as the name no longer holds a regular file (or nothing).
 bool WriteKeptSettings(const UserSettings& settings);
 
 // Puts the values into the window (before it is shown) and the workspace;

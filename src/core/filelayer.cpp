@@ -119,6 +119,11 @@ class PosixReplacingFile final : public ReplacingFile {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(errno);
+    // The name may have changed since the target was looked at: a FIFO, a
+    // device or a folder there now is never replaced.
+    struct stat st {};
+    if (::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
     committed_ = true;
     // The rename itself is made durable through the folder.
@@ -198,12 +203,20 @@ Result<std::unique_ptr<ReplacingFile>> FileLayer::CreateReplacing(const std::str
     if (!S_ISREG(st.st_mode)) return {S_ISDIR(st.st_mode) ? EISDIR : EINVAL};
     mode = st.st_mode & 07777;
     // The target's lock: another opener that locks it keeps it from being
-    // replaced under them.
-    target_lock = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (target_lock < 0 || ::flock(target_lock, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
+    // replaced under them. What was opened is checked again, in case the
+    // name changed since it was looked at.
+    target_lock = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {};
+    int error = 0;
+    if (target_lock < 0 || ::fstat(target_lock, &opened) != 0)
+      error = errno;
+    else if (!S_ISREG(opened.st_mode))
+      error = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+    else if (::flock(target_lock, LOCK_EX | LOCK_NB) != 0)
+      error = errno;
+    if (error != 0) {
       if (target_lock >= 0) ::close(target_lock);
-      return {error};
+      return {error == ELOOP ? EINVAL : error};  // ELOOP: a link there now
     }
   } else if (errno != ENOENT) {
     return {errno};

@@ -1,11 +1,17 @@
 // What the workbench keeps between runs, through the real program started
 // again over a real configuration folder (XDG_CONFIG_HOME), under a window
 // manager: the boxes typed into, the window moved, and the program ended by
-// the window manager, by File > Exit and by the close box.
+// the window manager, by File > Exit and by the close box; and what stands
+// in the settings file's place when it is no file (FIFOs, device nodes and
+// links of the test's own folder).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -79,6 +85,18 @@ class KeptSettings : public ::testing::Test {
       x_->Keys({"Escape"});
     }
     x_->Keys({"Return"});  // Yes
+  }
+  // The status line's text, selected and copied as a user copies it (the
+  // status line, Edit2, is 8, 628 in the client area, below the menu bar).
+  std::string StatusLine() {
+    const XGeometry g = x_->Geometry(main_);
+    std::string text;
+    for (int attempt = 0; attempt < 5 && text.empty(); ++attempt) {
+      x_->Click(g.x + 8 + 40, g.y + 20 + 628 + 10);
+      x_->Keys({"ctrl+a", "ctrl+c"});
+      text = x_->Clipboard();
+    }
+    return text;
   }
   void ExpectEnded() {
     EXPECT_TRUE(x_->WaitUntilGone(kMain));
@@ -182,6 +200,97 @@ TEST_F(KeptSettings, ASettingsFileThatCannotBeUsedIsIgnoredNeverACrash) {
   struct stat st {};
   ASSERT_EQ(stat(File().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode)) << "left as it was";
+}
+
+// What a name is: its type, its node, and a link's target.
+struct Node {
+  mode_t type = 0;
+  dev_t rdev = 0;
+  ino_t ino = 0;
+  std::string target;
+  bool operator==(const Node&) const = default;
+};
+void PrintTo(const Node& n, std::ostream* out) {
+  *out << "type " << std::oct << n.type << std::dec << ", device " << major(n.rdev) << ":"
+       << minor(n.rdev) << ", inode " << n.ino << (n.target.empty() ? "" : ", to " + n.target);
+}
+Node NodeAt(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return {};
+  Node n{st.st_mode & S_IFMT, st.st_rdev, st.st_ino, ""};
+  char target[4096];
+  const ssize_t length = readlink(path.c_str(), target, sizeof target);
+  if (length > 0) n.target.assign(target, static_cast<std::size_t>(length));
+  return n;
+}
+
+// Starts the program with what stands at the file's name (`node`, or a link
+// there to it), and expects the window up, the status line saying that the
+// settings are not kept, and the name and the node as they were after the
+// window manager closed the window.
+class NoSettingsFile : public KeptSettings {
+ protected:
+  void SetUp() override {
+    KeptSettings::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(mkdir((config_ / "brunsvoll").c_str(), 0700), 0);
+  }
+  void ExpectLeftAlone(const std::string& node, const std::string& is) {
+    const Node name_before = NodeAt(File()), node_before = NodeAt(node);
+    ASSERT_NO_FATAL_FAILURE(Start());  // the window comes up: nothing waits on a FIFO
+    EXPECT_EQ(StatusLine(), "Settings ignored: " + File() + " " + is +
+                                ", not a settings file (it is left as it is, and this run's "
+                                "settings are not kept)");
+    CloseByWindowManager();
+    ExpectEnded();
+    EXPECT_EQ(NodeAt(File()), name_before) << "the name is left as it was";
+    EXPECT_EQ(NodeAt(node), node_before) << "the node is left as it was";
+    EXPECT_EQ(Entries(config_ / "brunsvoll"), std::vector<std::string>{"brunsvoll.ini"})
+        << "nothing written beside it";
+  }
+};
+
+TEST_F(NoSettingsFile, ALinkToADeviceOrAFifoNeverReplacesWhatItPointsAt) {
+  // A device node of the test's own, with the numbers of the null device.
+  const std::string device = config_ / "device";
+  ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
+  ASSERT_EQ(symlink(device.c_str(), File().c_str()), 0);
+  {
+    SCOPED_TRACE("a link to a character device");
+    ExpectLeftAlone(device, "is a link to a character device");
+  }
+  const std::string fifo = config_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(unlink(File().c_str()), 0);
+  ASSERT_EQ(symlink("../fifo", File().c_str()), 0);
+  SCOPED_TRACE("a relative link to a FIFO");
+  ExpectLeftAlone(fifo, "is a link to a FIFO");
+}
+
+TEST_F(NoSettingsFile, AFifoInItsPlaceDoesNotHoldUpTheStart) {
+  ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+  ExpectLeftAlone(File(), "is a FIFO");
+}
+
+TEST_F(KeptSettings, ALinkToARegularFileIsWrittenThroughAndStaysALink) {
+  ASSERT_EQ(mkdir((config_ / "brunsvoll").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((config_ / "dotfiles").c_str(), 0700), 0);
+  const std::string kept = config_.Write("dotfiles/brunsvoll.ini", "[Port]\nname=COM9\n");
+  // A chain: the file's name to a relative link, that one to the file.
+  ASSERT_EQ(symlink("../dotfiles/ini", File().c_str()), 0);
+  ASSERT_EQ(symlink("brunsvoll.ini", (config_ / "dotfiles/ini").c_str()), 0);
+  const Node name = NodeAt(File());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(StatusLine(), "") << "nothing to say";
+  TypeInto(68, 75, "COM5");  // "COM port"
+  CloseByWindowManager();
+  ExpectEnded();
+  EXPECT_EQ(NodeAt(File()), name) << "still the link";
+  EXPECT_EQ(NodeAt(config_ / "dotfiles/ini").type, static_cast<mode_t>(S_IFLNK));
+  const std::string text = ReadFile(kept);
+  EXPECT_NE(text.find("[Port]\nname=COM5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("interval=1000"), std::string::npos) << text;
+  EXPECT_EQ(Entries(config_ / "dotfiles"), (std::vector<std::string>{"brunsvoll.ini", "ini"}));
 }
 
 }  // namespace

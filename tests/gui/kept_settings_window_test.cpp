@@ -132,8 +132,8 @@ TEST_F(KeptSettingsWindow, AFileThatCannotBeReadIsLeftAsItIs) {
   EXPECT_FALSE(read.writable);
   EXPECT_EQ(read.settings, UserSettings{});
   EXPECT_EQ(read.note, "Settings ignored: " + SettingsFilePath() +
-                           " cannot be read as settings (it is left as it is, and this run's "
-                           "settings are not kept)");
+                           " is a folder, not a settings file (it is left as it is, and this "
+                           "run's settings are not kept)");
   EXPECT_FALSE(WriteKeptSettings(CurrentSettings(form(), *app)));
   struct stat st {};
   ASSERT_EQ(stat(SettingsFilePath().c_str(), &st), 0);

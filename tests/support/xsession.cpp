@@ -1,6 +1,9 @@
 #include "xsession.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,6 +215,43 @@ void XSession::Keys(const std::vector<std::string>& keys) const {
 
 void XSession::Type(const std::string& text) const {
   Tool({"xdotool", "type", "--delay", "20", text});
+}
+
+std::string XSession::Clipboard(std::chrono::milliseconds wait) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (!d) return "";
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom into = XInternAtom(d, "BRUNSVOLL_PASTE", False);
+  XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "UTF8_STRING", False),
+                    into, w, CurrentTime);
+  XFlush(d);
+  std::string text;
+  bool answered = false;
+  const auto end = Clock::now() + wait;
+  while (!answered && Clock::now() < end) {
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    poll(&fd, 1, 20);
+    while (!answered && XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != SelectionNotify || e.xselection.requestor != w) continue;
+      answered = true;
+      if (e.xselection.property == None) break;  // no owner, or not as text
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, w, into, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                             &after, &data) == Success &&
+          data) {
+        if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+      }
+    }
+  }
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return text;
 }
 
 void XSession::Screenshot(const std::string& name) const {

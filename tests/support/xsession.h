@@ -3,7 +3,8 @@
 // session has a display of its own (Xvfb picks a free number), so such tests
 // run in parallel. The windows are looked at and driven with the X tools a
 // user would have: xprop, xwininfo, wmctrl and xdotool (and ImageMagick's
-// import for screenshots).
+// import for screenshots); what was copied is read through Xlib, as a
+// program that pastes reads it.
 #pragma once
 
 #include <sys/types.h>
@@ -60,6 +61,9 @@ class XSession {
   void Click(int x, int y) const;
   void Keys(const std::vector<std::string>& keys) const;
   void Type(const std::string& text) const;
+  // The text the clipboard holds (CLIPBOARD, as UTF-8), asked of its owner
+  // as a program pasting would; "" when there is none within `wait`.
+  std::string Clipboard(std::chrono::milliseconds wait = std::chrono::seconds(5)) const;
   // A picture of the whole screen, saved as NAME.png where the variable
   // BRUNSVOLL_SCREENSHOTS names a folder (else, or without ImageMagick's
   // import, nothing is taken).
