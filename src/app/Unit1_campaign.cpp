@@ -31,6 +31,18 @@ bool SamePort(const std::string& name, int fd) {
          S_ISCHR(named.st_mode) && open_port.st_rdev == named.st_rdev;
 }
 
+CampaignEnd EndOf(campaign::CampaignStatus status) {
+  switch (status) {
+    case campaign::CampaignStatus::kPassed:
+      return CampaignEnd::kPassed;
+    case campaign::CampaignStatus::kFailed:
+      return CampaignEnd::kFailed;
+    case campaign::CampaignStatus::kNotRun:
+      break;
+  }
+  return CampaignEnd::kNotRun;
+}
+
 // One campaign on its own thread; what the progress dialog and the results
 // window read from it.
 class CampaignRun {
@@ -112,6 +124,7 @@ void TForm1::Runcampaign1Click(QObject*) {
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
   if (shares_port && Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);
   const campaign::CampaignOutcome out = run.Outcome();
+  if (Observer* observer = app_.observer()) observer->Campaign(EndOf(out.status));
   if (out.status == campaign::CampaignStatus::kNotRun) {
     ErrorMessage("Campaign not run", out.error);
     return;

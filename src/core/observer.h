@@ -7,6 +7,11 @@
 
 namespace brunsvoll {
 
+// How a campaign of "Run campaign..." ended: every frame passed; a frame
+// failed or got no answer, or the campaign was stopped; or it could not be
+// run at all (the "Campaign not run" box).
+enum class CampaignEnd { kPassed, kFailed, kNotRun };
+
 class Observer {
  public:
   virtual ~Observer() = default;
@@ -19,6 +24,8 @@ class Observer {
   // reference fixed-point FFT bit for bit ("yes", "no: ..."), and which fault
   // reproduces it ("none", "NAMES: the answer is the reference with: ...").
   virtual void Diagnosis(std::string_view /*exact*/, std::string_view /*fault*/) {}
+  // The end of a campaign that was started (its dialog answered OK).
+  virtual void Campaign(CampaignEnd /*end*/) {}
 };
 
 }  // namespace brunsvoll

@@ -40,9 +40,76 @@ TEST(CampaignBatch, CancelOfEitherDialog) {
                                     " report=out random:5000:1\nprogress cancel\n"
                                     "press Runcampaign1\n",
                                 dir.path());
-  EXPECT_EQ(stopped.status, 0) << stopped.err;
+  EXPECT_EQ(stopped.status, 1) << "stopped before its end, as brunsvoll-sweep's Ctrl-C\n"
+                               << stopped.err;
   EXPECT_NE(stopped.err.find("(stopped); report in out\n"), std::string::npos) << stopped.err;
   EXPECT_NE(ReadFile(dir / "out/summary.txt").find("stopped by the user"), std::string::npos);
+}
+
+// The exit status a nightly run trusts: a campaign that failed gives 1, one
+// that could not be run 2, as brunsvoll-sweep exits; the output lines stay
+// what they were.
+TEST(CampaignBatch, TheExitStatusIsTheCampaignsAsBrunsvollSweepGivesIt) {
+  TempDir board_dir, faulty_dir;
+  BoardProcess good(board_dir, {"--no-link", "--fast"});
+  BoardProcess faulty(faulty_dir, {"--no-link", "--fast", "--fault", "little-endian"});
+  ASSERT_FALSE(faulty.Port().empty()) << ReadFile(faulty_dir / "err");
+  struct Case {
+    const char* what;
+    std::string port;
+    int status;
+    std::string err;  // a line of standard error, as it was before
+  };
+  const Case cases[] = {
+      {"a good board", good.Port(), 0,
+       "status: Campaign totals: 7 frames, 7 passed, 0 failed, 0 no answer, 0 out of range, 0 "
+       "skipped; report in rep\n"},
+      {"a faulty board", faulty.Port(), 1, " failed, 0 no answer, 0 out of range, 0 skipped; "},
+      {"a port that does not exist", "/nonexistent/ttyUSB9", 2,
+       "message: Error: Campaign not run\ndetail: cannot open the port /nonexistent/ttyUSB9: "
+       "Failure to open COM port: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto r = RunBatch(
+        "set Edit4 " + c.port + "\ncampaign report=rep constant\npress Runcampaign1\n", dir.path());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(RunBatch("campaign cancel\npress Runcampaign1\n", board_dir.path()).status, 0)
+      << "a campaign cancelled in its dialog never started";
+}
+
+// A script that runs several campaigns, or goes on after one, exits with
+// the worst status of those it ran; a script error still ends it with 2.
+TEST(CampaignBatch, SeveralCampaignsGiveTheWorstOfTheirStatuses) {
+  TempDir board_dir, faulty_dir;
+  BoardProcess good(board_dir, {"--no-link", "--fast"});
+  BoardProcess faulty(faulty_dir, {"--no-link", "--fast", "--fault", "little-endian"});
+  const auto run = [](const std::string& port) {
+    return "campaign port=" + port + " report=rep constant\npress Runcampaign1\n";
+  };
+  const std::string missing = "/nonexistent/ttyUSB9";
+  struct Case {
+    const char* what;
+    std::string script;
+    int status;
+  };
+  const Case cases[] = {
+      {"failed, then passed", run(faulty.Port()) + run(good.Port()), 1},
+      {"passed, then failed", run(good.Port()) + run(faulty.Port()), 1},
+      {"not run, then passed", run(missing) + run(good.Port()), 2},
+      {"failed, then not run", run(faulty.Port()) + run(missing), 2},
+      {"failed, then a script error", run(faulty.Port()) + "press Nothing1\n", 2},
+      {"failed, then Exit confirmed", run(faulty.Port()) + "answer yes\npress Exit1\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto r = RunBatch(c.script, dir.path());
+    EXPECT_EQ(r.status, c.status) << r.err;
+  }
 }
 
 TEST(CampaignBatch, WordsThatDoNotFitAreScriptErrors) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -415,13 +416,19 @@ void StreamObserver::LogLine(std::string_view line) {
 void StreamObserver::Status(std::string_view text) { ErrorLine("status: ", text); }
 
 void StreamObserver::Verdict(bool pass, std::string_view text) {
-  if (!pass) any_check_failed_ = true;
+  if (!pass) outcome_ = std::max(outcome_, 1);
   ErrorLine("check: ", text);
 }
 
 void StreamObserver::Diagnosis(std::string_view exact, std::string_view fault) {
   ErrorLine("check-exact: ", exact);
   ErrorLine("check-fault: ", fault);
+}
+
+void StreamObserver::Campaign(CampaignEnd end) {
+  // The same statuses brunsvoll-sweep exits with.
+  const int status = end == CampaignEnd::kPassed ? 0 : end == CampaignEnd::kFailed ? 1 : 2;
+  outcome_ = std::max(outcome_, status);
 }
 
 Driver::Driver(Application& app, ScriptDialogs& dialogs) : app_(app), dialogs_(dialogs) {}

@@ -83,10 +83,15 @@ class StreamObserver final : public Observer {
   void Verdict(bool pass, std::string_view text) override;
   // "check-exact: yes" / "check-exact: no: ..." and "check-fault: ..." after it.
   void Diagnosis(std::string_view exact, std::string_view fault) override;
-  bool AnyCheckFailed() const { return any_check_failed_; }
+  // A campaign's end: its status counts towards the exit status.
+  void Campaign(CampaignEnd end) override;
+  // The exit status the checks and campaigns seen so far give: 0 when all
+  // passed (or none ran), 1 when a check or a campaign failed, 2 when a
+  // campaign could not be run.
+  int Outcome() const { return outcome_; }
 
  private:
-  bool any_check_failed_ = false;
+  int outcome_ = 0;
 };
 
 // A script error: `batch: line N: REASON`, then `detail: DETAIL` when there

@@ -2,11 +2,13 @@
 // offscreen platform, driven by SCRIPT (or standard input). Standard output
 // receives the log's lines; standard error the status lines, dialogs and
 // prints. Exit status 0 at the script's end or a confirmed "Exit", 1 there
-// when any check of the board's answer failed, 2 after a script error.
+// when any check of the board's answer or any campaign failed, 2 after a
+// script error or a campaign that could not be run.
 // `--help` and `--version` print their texts (tools/batch/help.h).
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 
@@ -81,7 +83,10 @@ int main(int argc, char** argv) {
 
   brunsvoll::batch::Driver driver(app, dialogs);
   int status = driver.Run(script);
-  if (status == 0 && observer.AnyCheckFailed()) status = 1;
+  // The worst of the script's own status (2 after a script error, which
+  // ends it), the checks' (1 when any failed) and the campaigns' (1 when
+  // one failed or was stopped, 2 when one could not be run).
+  status = std::max(status, observer.Outcome());
   delete Form1;
   if (fd != STDIN_FILENO) close(fd);
   return status;
