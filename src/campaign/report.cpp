@@ -16,12 +16,6 @@ std::string N(std::size_t n) { return std::to_string(n); }
 
 std::string Part(const FrameResult& r) { return r.max_imaginary ? "im" : "re"; }
 
-std::string FrameStem(const FrameResult& r) {
-  char index[16];
-  std::snprintf(index, sizeof index, "%05zu", r.index);
-  return std::string(index) + "-" + FileSafe(r.name);
-}
-
 // Tabs, line breaks and backslashes escaped: one field of index.txt.
 std::string Field(const std::string& s) {
   std::string out;
@@ -222,7 +216,7 @@ void ReportWriter::Take(FrameResult&& r) {
 }
 
 void ReportWriter::KeepFrames(const FrameResult& r) {
-  const std::string stem = FrameStem(r);
+  const std::string stem = FrameStem(r.index, r.name);
   const std::pair<std::string, const std::vector<std::uint8_t>*> kept[] = {
       {".sent", &r.sent}, {".answer", &r.received}};
   for (const auto& [suffix, bytes] : kept) {

@@ -74,4 +74,10 @@ std::string FileSafe(std::string_view name) {
   return out.substr(0, 100);
 }
 
+std::string FrameStem(std::size_t index, std::string_view name) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%05zu", index);
+  return std::string(digits) + "-" + FileSafe(name);
+}
+
 }  // namespace brunsvoll::campaign

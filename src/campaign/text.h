@@ -2,6 +2,7 @@
 // whatever the user's language), and the quoting of CSV, XML and HTML.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,10 @@ std::string XmlText(std::string_view text);
 // A name that is safe as a part of a file name: letters, digits, '-', '_',
 // '.', '+' kept, every other byte '_'.
 std::string FileSafe(std::string_view name);
+
+// The stem of a frame's files (the report's kept frames, the exported
+// vectors): its index in the campaign as five digits or more, '-', its
+// name made file-safe: "00042-impulse-3-512".
+std::string FrameStem(std::size_t index, std::string_view name);
 
 }  // namespace brunsvoll::campaign
