@@ -10,6 +10,7 @@
 #include "campaign/campaign.h"
 #include "campaign/replay.h"
 #include "core/filelayer.h"
+#include "tools/sweep/export.h"
 #include "tools/sweep/options.h"
 #include "tools/sweep/progress.h"
 
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
                  : 0;
     case sweep::Options::Mode::kReplay:
       return RunReplay(*options);
+    case sweep::Options::Mode::kExport:
+      return sweep::RunExport(*options);
     case sweep::Options::Mode::kRun:
       break;
   }

@@ -6,6 +6,7 @@ const char kUsage[] =
     "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N] SUITE... "
     "--report DIR\n"
     "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
+    "  or:  brunsvoll-sweep --export DIR [--tolerance N] SUITE...\n"
     "  or:  brunsvoll-sweep --help | --version\n"
     "\n"
     "A regression campaign of the board's FFT: every frame of the suites is sent\n"
@@ -44,6 +45,12 @@ const char kUsage[] =
     "                 received of every frame that did not pass.\n"
     "  --replay DIR   checks the frames and answers kept in the report DIR again,\n"
     "                 with no board; with --report, writes a report of that.\n"
+    "  --export DIR   writes every frame of the suites as vectors for a test\n"
+    "                 bench of the board's RTL, sending nothing: for each frame\n"
+    "                 NNNNN-NAME.in.hex (its 128 words, one a line) and\n"
+    "                 NNNNN-NAME.expected.hex (the reference fixed-point FFT's\n"
+    "                 256 parts as 18-bit values), vectors.txt listing them, and\n"
+    "                 twiddles.hex, the twiddle ROM.\n"
     "  --help         show this text.\n"
     "  --version      show the program's version.\n"
     "\n"
@@ -57,7 +64,8 @@ const char kUsage[] =
     "  0  every frame passed.\n"
     "  1  some frame failed or got no answer, or the run was stopped.\n"
     "  2  the run could not be made: a usage error, a port that cannot be\n"
-    "     opened, a suite that cannot be read, a report that cannot be written.\n";
+    "     opened, a suite that cannot be read, a report that cannot be written.\n"
+    "With --export: 0 when the vectors are written, 2 when they cannot be.\n";
 
 namespace {
 
@@ -65,6 +73,15 @@ std::optional<std::int32_t> Tolerance(const std::string& text) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   return std::stoi(text);
+}
+
+// What --export cannot take with it ("" when nothing), also set in `error`.
+const std::string& ExportError(const Options& o, std::string& error) {
+  if (!o.ports.empty() || !o.report.empty() || !o.replay.empty())
+    error = "--export takes no ports, no --report and no --replay";
+  else if (o.suites.empty())
+    error = "no SUITE given";
+  return error;
 }
 
 }  // namespace
@@ -78,7 +95,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--port" || a == "--baud" || a == "--tolerance" || a == "--report" ||
-        a == "--replay") {
+        a == "--replay" || a == "--export") {
       if (!has_value) {
         error = a + " needs a value";
         return std::nullopt;
@@ -101,7 +118,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
         o.tolerance = *t;
       } else {
-        (a == "--report" ? o.report : o.replay) = v;
+        (a == "--report" ? o.report : a == "--replay" ? o.replay : o.export_dir) = v;
       }
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
@@ -109,6 +126,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else {
       o.suites.push_back(a);
     }
+  }
+  if (!o.export_dir.empty()) {
+    if (!ExportError(o, error).empty()) return std::nullopt;
+    o.mode = Options::Mode::kExport;
+    return o;
   }
   if (!o.replay.empty()) {
     if (!o.ports.empty() || !o.suites.empty()) {

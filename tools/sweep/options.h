@@ -13,13 +13,14 @@ namespace brunsvoll::sweep {
 extern const char kUsage[];
 
 struct Options {
-  enum class Mode { kRun, kReplay, kHelp, kVersion } mode = Mode::kRun;
+  enum class Mode { kRun, kReplay, kExport, kHelp, kVersion } mode = Mode::kRun;
   std::vector<std::string> ports;
   LineSettings line;                      // "Port settings"' start values unless --baud
   std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
   std::vector<std::string> suites;
-  std::string report;  // --report DIR
-  std::string replay;  // --replay DIR
+  std::string report;      // --report DIR
+  std::string replay;      // --replay DIR
+  std::string export_dir;  // --export DIR
   int give_up_after = 3;
 };
 
