@@ -22,6 +22,7 @@ set(allowed_batchscript tools/batchscript)
 set(allowed_board   core serial fft tools/board)
 set(allowed_sweep   core campaign tools/sweep)
 set(qt_free core log hexfile serial fft check plot campaign board batchscript sweep)
+# hdl               (no C++: Verilog only, checked below)
 
 set(folders core log hexfile serial fft check plot campaign ui graph app)
 set(failures "")
@@ -68,6 +69,20 @@ check_folder("${SOURCE_DIR}/tools/batch" batch)
 check_folder("${SOURCE_DIR}/tools/batchscript" batchscript)
 check_folder("${SOURCE_DIR}/tools/board" board)
 check_folder("${SOURCE_DIR}/tools/sweep" sweep)
+
+# hdl/ is the board's RTL: Verilog only, no C++ (a program that runs the RTL
+# keeps its C++ under tools/ and the Verilated model in the build folder), so
+# no C++ source includes from it either: no row above allows "hdl".
+file(GLOB_RECURSE hdl_cpp "${SOURCE_DIR}/hdl/*.h" "${SOURCE_DIR}/hdl/*.hpp"
+     "${SOURCE_DIR}/hdl/*.cpp" "${SOURCE_DIR}/hdl/*.cc")
+foreach(source IN LISTS hdl_cpp)
+  file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+  string(APPEND failures "\n  ${shown}: C++ in hdl/, which holds only the RTL")
+endforeach()
+file(GLOB hdl_verilog "${SOURCE_DIR}/hdl/*.v")
+if(NOT hdl_verilog)
+  string(APPEND failures "\n  hdl: no Verilog sources found")
+endif()
 
 # Every folder under src/ has its row above.
 file(GLOB entries LIST_DIRECTORIES true "${SOURCE_DIR}/src/*")
