@@ -72,16 +72,19 @@ module bv_fft128 #(
   wire [35:0] q_a, q_b;
   wire [31:0] twiddle;
   wire [17:0] j_re = q_a[17:0], j_im = q_a[35:18];
-  wire [26:0] k_re = {{9{q_b[17]}}, q_b[17:0]};
-  wire [26:0] k_im = {{9{q_b[35]}}, q_b[35:18]};
-  wire [26:0] w_re = {{11{twiddle[15]}}, twiddle[15:0]};
-  wire [26:0] w_im = {{11{twiddle[31]}}, twiddle[31:16]};
-  // Bits 26..0 of each 32-bit product are those of the product modulo 2^27;
-  // bits 26..9 are the field, the rest are not needed.
+  wire signed [17:0] k_re = q_b[17:0], k_im = q_b[35:18];
+  wire signed [15:0] w_re = twiddle[15:0], w_im = twiddle[31:16];
+  // The products as 18 x 16-bit signed multiplications (one DSP block each
+  // on an FPGA), their sums in 35 bits, where the 32-bit arithmetic of the
+  // protocol's butterfly has the same bits 26..9; those are the field.
+  wire signed [33:0] rr = k_re * w_re, ii = k_im * w_im, ri = k_re * w_im, ir = k_im * w_re;
+  wire signed [34:0] product_re = {rr[33], rr} - {ii[33], ii};
+  wire signed [34:0] product_im = {ri[33], ri} + {ir[33], ir};
   wire [17:0] field_re, field_im;
-  wire [ 8:0] unused_below_re, unused_below_im;
-  assign {field_re, unused_below_re} = k_re * w_re - k_im * w_im;
-  assign {field_im, unused_below_im} = k_re * w_im + k_im * w_re;
+  wire [7:0] unused_above_re, unused_above_im;
+  wire [8:0] unused_below_re, unused_below_im;
+  assign {unused_above_re, field_re, unused_below_re} = product_re;
+  assign {unused_above_im, field_im, unused_below_im} = product_im;
   wire [35:0] top = {j_im + field_im, j_re + field_re};
   wire [35:0] bottom = {j_im - field_im, j_re - field_re};
 
