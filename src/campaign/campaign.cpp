@@ -1,5 +1,7 @@
 #include "campaign/campaign.h"
 
+#include "campaign/text.h"
+
 namespace brunsvoll::campaign {
 namespace {
 
@@ -23,7 +25,7 @@ class Tee : public ResultSink {
 std::string CampaignTitle(std::size_t frames, std::size_t suites,
                           const std::vector<std::string>& ports, std::uint32_t baud) {
   std::string names;
-  for (const std::string& p : ports) names += (names.empty() ? "" : ", ") + p;
+  for (const std::string& p : ports) names += (names.empty() ? "" : ", ") + EscapedName(p);
   return "Brunsvoll campaign: " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
          " in " + std::to_string(suites) + (suites == 1 ? " suite" : " suites") +
          (names.empty() ? "" : " on " + names) +
@@ -31,6 +33,9 @@ std::string CampaignTitle(std::size_t frames, std::size_t suites,
 }
 
 CampaignStatus StatusOf(const Totals& t, const RunSummary& run) {
+  // A run that judged no frame is no pass (a replay of a report that kept
+  // none): nothing says the board is right.
+  if (t.frames == 0) return CampaignStatus::kFailed;
   return t.failed > 0 || t.no_answer > 0 || run.stopped ? CampaignStatus::kFailed
                                                         : CampaignStatus::kPassed;
 }

@@ -49,7 +49,8 @@ std::string CampaignTitle(std::size_t frames, std::size_t suites,
                           const std::vector<std::string>& ports, std::uint32_t baud);
 
 // The status of a finished run: failed when any frame failed or got no
-// answer, or when the run was stopped before its end.
+// answer, when the run was stopped before its end, or when it judged no
+// frame at all.
 CampaignStatus StatusOf(const Totals& totals, const RunSummary& run);
 
 }  // namespace brunsvoll::campaign

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "campaign/report_files.h"
 #include "campaign/text.h"
 #include "core/failure_reasons.h"
 
@@ -15,24 +16,6 @@ namespace {
 std::string N(std::size_t n) { return std::to_string(n); }
 
 std::string Part(const FrameResult& r) { return r.max_imaginary ? "im" : "re"; }
-
-// Tabs, line breaks and backslashes escaped: one field of index.txt.
-std::string Field(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
 
 struct File {
   std::FILE* f = nullptr;
@@ -59,6 +42,67 @@ void RemoveKeptFrames(const std::string& folder) {
     if (IsKeptFrame(e->d_name)) names.push_back(e->d_name);
   ::closedir(dir);
   for (const std::string& name : names) ::unlink((folder + "/" + name).c_str());
+}
+
+// The files a finished report writes whole at its end; until then each
+// holds a stand-in that says the run has not finished, so that the folder
+// never shows an earlier run's as this one's.
+constexpr char kNotFinished[] =
+    "the campaign has not finished: it is running, or it ended before writing its report";
+
+constexpr char kSoFar[] = "summary.txt and results.csv hold the frames judged so far";
+
+// The stand-in for junit.xml: one test case in error, which a CI server
+// counts as a failed run.
+std::string JunitStandIn(const std::string& title) {
+  std::string x = R"(<?xml version="1.0" encoding="UTF-8"?>
+<testsuites name=")";
+  x += title;
+  x += R"(" tests="1" failures="0" errors="1" skipped="0">
+  <testsuite name="campaign" tests="1" failures="0" errors="1" skipped="0">
+    <testcase name="the campaign" classname="campaign">
+      <error type="not finished" message=")";
+  x += kNotFinished;
+  x += "\">";
+  x += kSoFar;
+  x += R"(</error>
+    </testcase>
+  </testsuite>
+</testsuites>
+)";
+  return x;
+}
+
+std::string PageStandIn(const std::string& title) {
+  std::string x = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8">
+<title>)";
+  x += title + " (not finished)</title>\n</head>\n<body>\n<h1>" + title;
+  x += "</h1>\n<p class=\"totals\">";
+  x += kNotFinished;
+  x += std::string(". ") + kSoFar + ".</p>\n</body></html>\n";
+  return x;
+}
+
+bool WriteStandIns(const std::string& dir, const std::string& title, std::string& error) {
+  const std::string t = XmlText(title);
+  const std::pair<std::string, std::string> files[] = {{"junit.xml", JunitStandIn(t)},
+                                                       {"report.html", PageStandIn(t)}};
+  for (const auto& [name, text] : files)
+    if (std::string problem; !MayWrite(dir + "/" + name, true, problem)) {
+      error = "cannot write " + dir + "/" + name + ": " + problem;
+      return false;
+    }
+  for (const auto& [name, text] : files) {
+    Replacement file(dir + "/" + name);
+    if (file.file()) std::fputs(text.c_str(), file.file());
+    std::string problem;
+    if (!file.Commit(problem)) {
+      error = "cannot write " + dir + "/" + name + ": " + problem;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -103,8 +147,8 @@ std::string TotalsLine(const Totals& t) {
 }
 
 std::string SummaryLine(const FrameResult& r) {
-  std::string line =
-      r.name + "  " + (r.port.empty() ? "-" : r.port) + "  " + VerdictText(r.verdict);
+  std::string line = EscapedName(r.name) + "  " + (r.port.empty() ? "-" : EscapedName(r.port)) +
+                     "  " + VerdictText(r.verdict);
   if (r.checked)
     line += "  max error " + Decimal(r.max_error, 2) + " at bin " + std::to_string(r.max_bin) +
             " " + Part(r) + "  RMS " + Decimal(r.rms, 2) + "  SQNR " + SqnrText(r) +
@@ -121,7 +165,8 @@ std::string CsvHeader() {
 
 std::string CsvRow(const FrameResult& r) {
   const std::string sqnr = SqnrText(r);
-  std::string row = CsvField(r.name) + "," + CsvField(r.port) + "," + VerdictText(r.verdict) + ",";
+  std::string row = CsvField(EscapedName(r.name)) + "," + CsvField(EscapedName(r.port)) + "," +
+                    VerdictText(r.verdict) + ",";
   if (r.checked)
     row += Decimal(r.max_error, 2) + "," + std::to_string(r.max_bin) + "," + Part(r) + "," +
            Decimal(r.rms, 2) + "," + (sqnr == "undefined" ? "" : sqnr) + ",";
@@ -157,17 +202,26 @@ bool ReportWriter::Open(const std::string& dir, std::vector<std::string> suites,
       return false;
     }
   }
-  RemoveKeptFrames(dir + "/frames");
   const std::pair<File*, std::string> names[] = {
       {&files_->summary, "summary.txt"},           {&files_->csv, "results.csv"},
       {&files_->index, "frames/index.txt"},        {&files_->junit_body, ".junit-body.part"},
       {&files_->junit_suite, ".junit-suite.part"}, {&files_->rows, ".html-rows.part"},
       {&files_->chart, ".html-chart.part"},        {&files_->failures, ".html-failures.part"}};
+  // Every file is looked at before any is changed: a report that cannot be
+  // written leaves the folder as it was.
+  std::string problem;
+  for (const auto& [file, name] : names)
+    if (!MayWrite(dir + "/" + name, false, problem)) {
+      error = "cannot write " + dir + "/" + name + ": " + problem;
+      return false;
+    }
+  if (!WriteStandIns(dir, title, error)) return false;
+  RemoveKeptFrames(dir + "/frames");
   for (const auto& [file, name] : names) {
     file->path = dir + "/" + name;
-    file->f = std::fopen(file->path.c_str(), name[0] == '.' ? "w+" : "w");
+    file->f = OpenRegularForWriting(file->path, name[0] == '.', problem);
     if (!file->f) {
-      error = "cannot write " + file->path + ": " + SystemReason(errno);
+      error = "cannot write " + file->path + ": " + problem;
       return false;
     }
   }
@@ -187,8 +241,9 @@ void ReportWriter::Take(FrameResult&& r) {
   std::fprintf(files_->summary.f, "%s\n", SummaryLine(r).c_str());
   std::fprintf(files_->csv.f, "%s\n", CsvRow(r).c_str());
   // The test case.
-  std::string c = "    <testcase name=\"" + XmlText(r.name) + "\" classname=\"" +
-                  XmlText(suites_[r.suite]) + "\" time=\"" + Decimal(r.seconds, 3) + "\">\n";
+  std::string c = "    <testcase name=\"" + XmlText(EscapedName(r.name)) + "\" classname=\"" +
+                  XmlText(EscapedName(suites_[r.suite])) + "\" time=\"" + Decimal(r.seconds, 3) +
+                  "\">\n";
   const std::string message = XmlText(r.check_line);
   const std::string lost = InputLostLine(r);
   const std::string body =
@@ -213,6 +268,9 @@ void ReportWriter::Take(FrameResult&& r) {
   if (r.verdict == Verdict::kFail && charts_ < kMaxBinCharts)
     std::fputs(html::FailureSection(r, charts_++).c_str(), files_->failures.f);
   if (r.verdict != Verdict::kPass && !r.sent.empty()) KeepFrames(r);
+  // Each result's lines reach the files at once: a run that ends abruptly
+  // leaves every result it judged.
+  for (File* f : {&files_->summary, &files_->csv, &files_->index}) std::fflush(f->f);
 }
 
 void ReportWriter::KeepFrames(const FrameResult& r) {
@@ -221,16 +279,20 @@ void ReportWriter::KeepFrames(const FrameResult& r) {
       {".sent", &r.sent}, {".answer", &r.received}};
   for (const auto& [suffix, bytes] : kept) {
     const std::string path = dir_ + "/frames/" + stem + suffix;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size()) {
+    std::string problem;
+    std::FILE* f = OpenRegularForWriting(path, false, problem);
+    if (f && std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size())
+      problem = SystemReason(errno);
+    if (f && std::fclose(f) != 0 && problem.empty()) problem = SystemReason(errno);
+    if (!problem.empty()) {
       write_failed_ = true;
-      write_error_ = errno;
+      write_problem_ = path + ": " + problem;
     }
-    if (f && std::fclose(f) != 0) write_failed_ = true;
   }
   const std::string tolerance = r.tolerance_fixed ? std::to_string(r.tolerance) : "default";
   std::fprintf(files_->index.f, "%s\t%s\t%s\t%s\t%s\n", stem.c_str(), tolerance.c_str(),
-               Field(suites_[r.suite]).c_str(), Field(r.name).c_str(), Field(r.port).c_str());
+               EscapedName(suites_[r.suite]).c_str(), EscapedName(r.name).c_str(),
+               EscapedName(r.port).c_str());
 }
 
 void ReportWriter::CloseSuite() {
@@ -239,7 +301,7 @@ void ReportWriter::CloseSuite() {
   std::fprintf(files_->junit_body.f,
                "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" "
                "skipped=\"%zu\" time=\"%s\">\n",
-               XmlText(suites_[suite_]).c_str(), t.frames, t.failed, t.no_answer,
+               XmlText(EscapedName(suites_[suite_])).c_str(), t.frames, t.failed, t.no_answer,
                t.out_of_range + t.skipped, Decimal(t.seconds, 3).c_str());
   std::FILE* part = files_->junit_suite.f;
   std::fflush(part);
@@ -252,7 +314,7 @@ void ReportWriter::CloseSuite() {
   std::rewind(part);
   if (::ftruncate(::fileno(part), 0) != 0) {
     write_failed_ = true;
-    write_error_ = errno;
+    write_problem_ = SystemReason(errno);
   }
   suite_totals_ = {};
 }
@@ -271,7 +333,7 @@ void Append(std::FILE* part, std::FILE* out) {
 std::vector<std::string> Notes(const RunSummary& run) {
   std::vector<std::string> notes;
   for (const PortSummary& p : run.ports) {
-    std::string note = "port " + p.name + ": " + N(p.frames) + " frames";
+    std::string note = "port " + EscapedName(p.name) + ": " + N(p.frames) + " frames";
     if (p.given_up)
       note += ", given up after frames without an answer in a row (the last was frame " +
               N(p.given_up_after_frame + 1) + "); its frames went to the other ports";
@@ -279,6 +341,7 @@ std::vector<std::string> Notes(const RunSummary& run) {
   }
   if (run.stopped)
     notes.push_back("stopped by the user: " + N(run.done) + " of " + N(run.total) + " frames run");
+  notes.insert(notes.end(), run.notes.begin(), run.notes.end());
   return notes;
 }
 
@@ -297,8 +360,8 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error) {
   std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals_).c_str());
   for (const std::string& note : notes) std::fprintf(files_->summary.f, "%s\n", note.c_str());
   bool ok = Closed(files_->summary.f) && Closed(files_->csv.f) && Closed(files_->index.f);
-  const std::string junit = dir_ + "/junit.xml", page = dir_ + "/report.html";
-  std::FILE* out = std::fopen(junit.c_str(), "w");
+  Replacement junit(dir_ + "/junit.xml"), page(dir_ + "/report.html");
+  std::FILE* out = junit.file();
   if (out) {
     std::fprintf(out,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"%s\" "
@@ -308,18 +371,22 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error) {
     Append(files_->junit_body.f, out);
     std::fputs("</testsuites>\n", out);
   }
-  const bool junit_ok = out && Closed(out);
-  out = std::fopen(page.c_str(), "w");
+  std::string junit_problem, page_problem;
+  const bool junit_ok = junit.Commit(junit_problem);
+  out = page.file();
   std::string page_error;
   const bool page_ok =
       out && html::WritePage(out, title_, totals_, notes, files_->rows.f, files_->chart.f,
                              files_->failures.f, charts_, page_error);
-  const bool page_closed = out && Closed(out);
+  const bool page_closed = page_ok && page.Commit(page_problem);
   ok = ok && junit_ok && page_ok && page_closed && !write_failed_;
   if (!ok) {
-    error = !page_error.empty() ? page_error
-                                : "cannot write the report in " + dir_ + ": " +
-                                      SystemReason(write_error_ ? write_error_ : errno);
+    const std::string problem = write_failed_            ? write_problem_
+                                : !junit_problem.empty() ? junit_problem
+                                : !page_problem.empty()  ? page_problem
+                                                         : SystemReason(errno);
+    error =
+        !page_error.empty() ? page_error : "cannot write the report in " + dir_ + ": " + problem;
   }
   return ok;
 }

@@ -77,7 +77,7 @@ class ReportWriter : public ResultSink {
   std::size_t suite_ = static_cast<std::size_t>(-1);
   std::size_t charts_ = 0;
   bool write_failed_ = false;
-  int write_error_ = 0;
+  std::string write_problem_;  // why, when known
 };
 
 // The page, put together from its parts (report_html.cpp).

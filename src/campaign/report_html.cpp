@@ -98,8 +98,8 @@ void Copy(std::FILE* part, std::FILE* out) {
 
 std::string TableRow(const FrameResult& r) {
   std::string row = "<tr class=\"" + ClassOf(r.verdict) + "\">" +
-                    Cell(std::to_string(r.index + 1)) + Cell(r.name, "name") +
-                    Cell(r.port, "text") + Cell(VerdictText(r.verdict), "verdict");
+                    Cell(std::to_string(r.index + 1)) + Cell(EscapedName(r.name), "name") +
+                    Cell(EscapedName(r.port), "text") + Cell(VerdictText(r.verdict), "verdict");
   if (r.checked)
     row += Cell(Decimal(r.max_error, 2)) + Cell(std::to_string(r.max_bin)) +
            Cell(r.max_imaginary ? "im" : "re") + Cell(Decimal(r.rms, 2)) + Cell(SqnrText(r));
@@ -128,11 +128,11 @@ std::string ChartRow(const FrameResult& r) {
 
 std::string FailureSection(const FrameResult& r, std::size_t chart) {
   const std::string id = "bins-" + std::to_string(chart);
-  std::string s = "<h3>" + XmlText(r.name) + " (" + XmlText(r.port) + ")</h3>\n<p>" +
-                  XmlText(r.check_line) + "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) + "</p>\n" +
-                  (InputLostLine(r).empty() ? "" : "<p>" + XmlText(InputLostLine(r)) + "</p>\n") +
-                  "<div class=\"chart\" id=\"" + id + "\"></div>\n<script>binCharts.push([\"" + id +
-                  "\", [";
+  std::string s =
+      "<h3>" + XmlText(EscapedName(r.name)) + " (" + XmlText(EscapedName(r.port)) + ")</h3>\n<p>" +
+      XmlText(r.check_line) + "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) + "</p>\n" +
+      (InputLostLine(r).empty() ? "" : "<p>" + XmlText(InputLostLine(r)) + "</p>\n") +
+      "<div class=\"chart\" id=\"" + id + "\"></div>\n<script>binCharts.push([\"" + id + "\", [";
   for (std::size_t k = 0; k < std::min(r.error_re.size(), r.error_im.size()); ++k) {
     s += "[";
     s += std::to_string(k);

@@ -60,6 +60,9 @@ struct RunSummary {
   bool stopped = false;  // stopped by `stop` before the end
   std::size_t done = 0;  // frames with a result
   std::size_t total = 0;
+  // Further lines for the report's notes and standard output (a replay's
+  // "no frame was replayed").
+  std::vector<std::string> notes;
 };
 
 // The counts so far, for a progress display.

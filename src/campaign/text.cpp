@@ -9,6 +9,41 @@
 
 namespace brunsvoll::campaign {
 
+namespace {
+
+// U+FFFE and U+FFFF: characters XML 1.0 does not allow.
+bool IsXmlNonCharacter(std::string_view text, std::size_t i, std::size_t n) {
+  return n == 3 && text.substr(i, 2) == "\xEF\xBF" &&
+         (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
+}
+
+// Whether the valid character of `n` bytes at `i` is written as its bytes'
+// escapes: C1 controls, the line and paragraph separators (which some readers
+// take for line ends), U+FFFE and U+FFFF.
+bool EscapedCharacter(std::string_view s, std::size_t i, std::size_t n) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  if (n == 1) return b(0) < 0x20 || b(0) == 0x7F;
+  if (n == 2) return b(0) == 0xC2 && b(1) < 0xA0;
+  return (n == 3 && b(0) == 0xE2 && b(1) == 0x80 && (b(2) == 0xA8 || b(2) == 0xA9)) ||
+         IsXmlNonCharacter(s, i, n);
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
 std::string Decimal(long double value, int decimals) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
@@ -35,9 +70,9 @@ std::string XmlText(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     std::size_t invalid = 0;
     const std::size_t n = Utf8CharacterAt(text, i, invalid);
-    if (n == 0) {
+    if (n == 0 || IsXmlNonCharacter(text, i, n)) {
       out += "\xEF\xBF\xBD";
-      i += invalid;
+      i += n == 0 ? invalid : n;
       continue;
     }
     const char c = text[i];
@@ -61,6 +96,54 @@ std::string XmlText(std::string_view text) {
     i += n;
   }
   return out;
+}
+
+std::string EscapedName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t invalid = 0;
+    const std::size_t n = Utf8CharacterAt(name, i, invalid);
+    const char c = name[i];
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (n == 0 || EscapedCharacter(name, i, n)) {
+      for (std::size_t k = 0; k < (n == 0 ? invalid : n); ++k)
+        AppendByteEscape(out, static_cast<unsigned char>(name[i + k]));
+    } else {
+      out.append(name.substr(i, n));
+    }
+    i += n == 0 ? invalid : n;
+  }
+  return out;
+}
+
+bool UnescapedName(std::string_view text, std::string& name) {
+  name.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      name += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    const char c = text[i];
+    if (c == '\\' || c == 't' || c == 'n' || c == 'r') {
+      name += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : '\\';
+      continue;
+    }
+    if (c != 'x' || i + 2 >= text.size()) return false;
+    const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    name += static_cast<char>(high << 4 | low);
+    i += 2;
+  }
+  return true;
 }
 
 std::string FileSafe(std::string_view name) {

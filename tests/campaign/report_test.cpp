@@ -108,7 +108,8 @@ TEST(Report, JunitReadByJunitparserCountsWhatTheSummaryCounts) {
                                "skipped", "failure", "passed"};
   const char* const suites[] = {"built-in", "frames, <odd>"};
   for (std::size_t i = 0; i < std::size(kSamples); ++i) {
-    const std::string name = i == 4 ? "odd <&\"name\">, \xEF\xBF\xBD.bin" : kSamples[i].name;
+    // The byte that is not UTF-8 as every file of the report writes it.
+    const std::string name = i == 4 ? "odd <&\"name\">, \\xff.bin" : kSamples[i].name;
     const std::string line = "case " + std::string(suites[kSamples[i].suite]) + "/" + name + " " +
                              kinds[i] + " " + std::to_string(Make(kSamples[i], i).listing.size());
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
@@ -150,7 +151,7 @@ TEST(Report, SummaryAndCsvCarryEveryFrameWithItsFigures) {
   EXPECT_EQ(rows[2],
             "constant-255,/dev/pts/9,NO ANSWER,,,,,,not computed,"
             "the answer holds 300 bytes; 1024 needed,0.500,");
-  EXPECT_TRUE(rows[4].starts_with("\"odd <&\"\"name\"\">, \xff.bin\",,SKIPPED,")) << rows[4];
+  EXPECT_TRUE(rows[4].starts_with("\"odd <&\"\"name\"\">, \\xff.bin\",,SKIPPED,")) << rows[4];
 }
 
 TEST(Report, TheKeptFramesReplayToTheSameFigures) {
@@ -230,6 +231,37 @@ TEST(ReportText, QuotingForCsvAndXml) {
   EXPECT_EQ(Decimal(30.345L, 1), "30.3");
   EXPECT_EQ(FileSafe("a b/../c.bin"), "a_b_.._c.bin");
   EXPECT_EQ(FileSafe(".hidden"), "_.hidden");
+}
+
+// Every name comes back from its escaped form byte for byte, and the
+// escaped form is one line of UTF-8 that XML can carry: every string of up to
+// two bytes, and names a file system may hold.
+TEST(ReportText, EscapedNamesComeBackByteForByte) {
+  std::vector<std::string> names = {"",
+                                    "plain.bin",
+                                    "caf\xc3\xa9",
+                                    "a\\nb",
+                                    "\xef\xbf\xbe",
+                                    "\xed\xa0\x80",
+                                    "\xe2\x80\xa8",
+                                    "\xf4\x90\x80\x80",
+                                    "\\x41"};
+  for (int a = 0; a < 256; ++a) {
+    names.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) names.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  for (const std::string& name : names) {
+    const std::string escaped = EscapedName(name);
+    std::string back;
+    ASSERT_TRUE(UnescapedName(escaped, back)) << escaped;
+    EXPECT_EQ(back, name) << escaped;
+    EXPECT_EQ(XmlText(escaped).find("\xEF\xBF\xBD"), std::string::npos) << escaped;
+    EXPECT_EQ(escaped.find_first_of("\n\r\t"), std::string::npos) << escaped;
+  }
+  for (const char* text : {"\\", "\\q", "\\x4", "\\xg0", "a\\"}) {
+    std::string back;
+    EXPECT_FALSE(UnescapedName(text, back)) << text;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "campaign/campaign.h"
 #include "campaign/replay.h"
+#include "campaign/text.h"
 #include "core/filelayer.h"
 #include "tools/sweep/export.h"
 #include "tools/sweep/options.h"
@@ -53,24 +54,30 @@ void PrintEnd(const campaign::Totals& totals, const campaign::RunSummary& run,
   std::printf("%s\n", campaign::TotalsLine(totals).c_str());
   for (const auto& p : run.ports)
     if (p.given_up)
-      std::printf("port %s given up: frames without an answer in a row\n", p.name.c_str());
+      std::printf("port %s given up: frames without an answer in a row\n",
+                  campaign::EscapedName(p.name).c_str());
   if (run.stopped) std::printf("stopped: %zu of %zu frames run\n", run.done, run.total);
-  if (!report.empty()) std::printf("report: %s\n", report.c_str());
+  for (const std::string& note : run.notes) std::printf("%s\n", note.c_str());
+  if (!report.empty()) std::printf("report: %s\n", campaign::EscapedName(report).c_str());
 }
 
 int RunReplay(const sweep::Options& o) {
   campaign::ReportWriter report;
   std::string error;
   std::vector<std::string> suites;
+  if (!o.report.empty() && !campaign::ReportFolderFree(o.replay, o.report, error))
+    return Fail(error);
   if (!campaign::ReplaySuites(o.replay, suites, error)) return Fail(error);
   if (!o.report.empty() &&
-      !report.Open(o.report, suites, "Brunsvoll campaign: replay of " + o.replay, error))
+      !report.Open(o.report, suites,
+                   "Brunsvoll campaign: replay of " + campaign::EscapedName(o.replay), error))
     return Fail(error);
   struct Printer : campaign::ResultSink {
     campaign::ReportWriter* report = nullptr;
     campaign::Totals totals;
     void Take(campaign::FrameResult&& r) override {
       std::printf("%s\n", campaign::SummaryLine(r).c_str());
+      std::fflush(stdout);
       campaign::Tally(totals, r);
       if (report) report->Take(std::move(r));
     }
@@ -80,6 +87,9 @@ int RunReplay(const sweep::Options& o) {
   if (!out.ok) return Fail(out.error);
   campaign::RunSummary run;
   run.done = run.total = out.frames;
+  if (out.frames == 0)
+    run.notes.push_back("no frame was replayed: " + campaign::EscapedName(o.replay) +
+                        "/frames/index.txt lists no kept frame");
   if (!o.report.empty() && !report.Finish(run, error)) return Fail(error);
   const campaign::Totals& totals = printer.totals;
   PrintEnd(totals, run, o.report);

@@ -1,0 +1,100 @@
+// brunsvoll-sweep as a process in a test's folder, for the tests of the
+// report and the replay: run to its end, or started and ended by a signal.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board_process.h"
+#include "run_process.h"
+#include "tempdir.h"
+
+namespace brunsvoll::testing {
+
+// Runs brunsvoll-sweep in `dir` to its end (killed after `seconds`: status -1).
+inline ProcessResult Sweep(const TempDir& dir, std::vector<std::string> args, int seconds = 60) {
+  args.insert(args.begin(), BRUNSVOLL_SWEEP);
+  return RunProcess(args, "", dir.path(), {}, seconds);
+}
+
+// The lines of a text, split at line feeds (a last line without one counts).
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The summary's frame lines: between its title and its totals.
+inline std::vector<std::string> FrameLines(const std::string& summary) {
+  std::vector<std::string> lines = Lines(summary);
+  if (!lines.empty()) lines.erase(lines.begin());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].starts_with("totals: ")) return {lines.begin(), lines.begin() + i};
+  return lines;
+}
+
+// The frames the board transformed, from its report lines.
+inline int Transformed(const TempDir& board_dir) {
+  const std::string err = ReadFile(board_dir / "err");
+  int n = 0;
+  for (auto at = err.find("transformed a frame"); at != std::string::npos;
+       at = err.find("transformed a frame", at + 1))
+    ++n;
+  return n;
+}
+
+// brunsvoll-sweep started in `dir`, its output streams in dir/stdout and
+// dir/stderr; ended by a signal or waited for.
+class SweepProcess {
+ public:
+  SweepProcess(const TempDir& dir, const std::vector<std::string>& args) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_SWEEP)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(BRUNSVOLL_SWEEP, argv.data());
+      _exit(127);
+    }
+  }
+  ~SweepProcess() { Kill(SIGKILL); }
+  SweepProcess(const SweepProcess&) = delete;
+  SweepProcess& operator=(const SweepProcess&) = delete;
+
+  // Sends `signal` and waits for the end; the wait status.
+  int Kill(int signal) {
+    if (pid_ <= 0) return status_;
+    ::kill(pid_, signal);
+    waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+};
+
+// A report in dir/FOLDER whose every frame is kept: the `constant` suite
+// (7 frames, constant-0 to constant--1024) against a board that flips bit 12
+// of bin 37's imaginary word, so that each fails. The kept frame of
+// constant-255 is frames/00003-constant-255.sent and .answer.
+inline ProcessResult KeptReport(const TempDir& dir, const std::string& folder) {
+  TempDir board_dir;
+  BoardProcess board(board_dir, {"--no-link", "--fast", "--flip-bit", "37:im:12"});
+  return Sweep(dir, {"--port", board.Port(), "constant", "--report", folder});
+}
+
+}  // namespace brunsvoll::testing
