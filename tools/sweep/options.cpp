@@ -44,7 +44,8 @@ const char kUsage[] =
     "                 report.html, and frames/ with the frame sent and the answer\n"
     "                 received of every frame that did not pass.\n"
     "  --replay DIR   checks the frames and answers kept in the report DIR again,\n"
-    "                 with no board; with --report, writes a report of that.\n"
+    "                 with no board; with --report, writes a report of that into\n"
+    "                 another folder (DIR itself is refused).\n"
     "  --export DIR   writes every frame of the suites as vectors for a test\n"
     "                 bench of the board's RTL, sending nothing: for each frame\n"
     "                 NNNNN-NAME.in.hex (its 128 words, one a line) and\n"
@@ -63,8 +64,11 @@ const char kUsage[] =
     "Exit status:\n"
     "  0  every frame passed.\n"
     "  1  some frame failed or got no answer, or the run was stopped.\n"
+    "     A replay that finds no kept frame to judge exits 1 too.\n"
     "  2  the run could not be made: a usage error, a port that cannot be\n"
-    "     opened, a suite that cannot be read, a report that cannot be written.\n"
+    "     opened, a suite that cannot be read, a report that cannot be written,\n"
+    "     a kept file of --replay that cannot be read or is larger than the\n"
+    "     report writes.\n"
     "With --export: 0 when the vectors are written, 2 when they cannot be.\n";
 
 namespace {
