@@ -9,9 +9,13 @@
 //                 frame) and NNNNN-NAME.answer (what came back), and
 //                 index.txt, which lists them for --replay
 //
-// Results are written as they come, in the plan's order; the files that need
-// totals ahead of their rows are put together at the end from parts kept in
-// the folder, so the memory does not grow with the number of frames.
+// Results are written as they come, in the plan's order, each result's lines
+// flushed to the files before the next; the files that need totals ahead of
+// their rows are put together at the end from parts kept in the folder, so
+// the memory does not grow with the number of frames. Until the end,
+// junit.xml and report.html are stand-ins that say the run has not
+// finished. Every name is written as EscapedName writes it (text.h), so one
+// name reads the same in every file, on one line of UTF-8.
 #pragma once
 
 #include <cstdio>
