@@ -46,6 +46,11 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
          o.fault = FaultByName("byte-late");
          o.flip = BitFlip{0, false, 0};
        })},
+      {{"--high-bits", "sign"}, With([](Options& o) { o.high_bits = HighBits::kSignExtend; })},
+      {{"--high-bits", "sign", "--high-bits", "ones", "--zeros"}, With([](Options& o) {
+         o.high_bits = HighBits::kOnes;
+         o.zeros = true;
+       })},
       {{"--no-link", "--flip-bit", "127:im:31", "--fast"}, With([](Options& o) {
          o.make_link = false;
          o.flip = BitFlip{127, true, 31};
@@ -65,6 +70,8 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
     EXPECT_EQ(got.flip, c.want.flip) << shown;
     EXPECT_EQ(got.fault, c.want.fault) << shown;
     EXPECT_EQ(got.baud, c.want.baud) << shown;
+    EXPECT_EQ(got.high_bits, c.want.high_bits) << shown;
+    EXPECT_EQ(got.zeros, c.want.zeros) << shown;
   }
 }
 
@@ -77,6 +84,8 @@ TEST(BoardOptions, TheDefaultsAreCom7At19200BaudPacedWithNoFault) {
   EXPECT_FALSE(o.flip);
   EXPECT_FALSE(o.fault);
   EXPECT_EQ(o.baud, 19200u);
+  EXPECT_EQ(o.high_bits, HighBits::kZero);
+  EXPECT_FALSE(o.zeros);
 }
 
 struct EndCase {
@@ -112,6 +121,8 @@ TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
        Action::kRefuse,
        "--fault needs the name of a fault (--help lists them), not shift-9"},
       {{"--fast", "--flip-bit", "5:re", "--help"}, Action::kRefuse, flip_needs + "5:re"},
+      {{"--high-bits"}, Action::kRefuse, "--high-bits needs sign or ones"},
+      {{"--high-bits", "zero"}, Action::kRefuse, "--high-bits needs sign or ones, not zero"},
   };
   for (const EndCase& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);
@@ -182,6 +193,34 @@ TEST(BitFlip, ABitOutsideTheAnswerIsLeftAlone) {
     FlipBit(std::span(buffer).first(1024), flip);
   FlipBit(std::span(buffer).first(8), {1, false, 0});
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(1100, 0));
+}
+
+TEST(HighBits, SignCopiesBit17AndOnesSetsBits31To18OfEveryWord) {
+  const struct {
+    std::uint32_t word;
+    std::uint32_t sign, ones;
+  } cases[] = {
+      {0x00000000, 0x00000000, 0xFFFC0000}, {0x0001FFFF, 0x0001FFFF, 0xFFFDFFFF},
+      {0x00020000, 0xFFFE0000, 0xFFFE0000}, {0x0003FFFD, 0xFFFFFFFD, 0xFFFFFFFD},
+      {0xFFFFFFFD, 0xFFFFFFFD, 0xFFFFFFFD}, {0x12340005, 0x00000005, 0xFFFC0005},
+  };
+  std::vector<std::uint8_t> answer, sign, ones;
+  for (const auto& c : cases)
+    for (auto [bytes, word] : {std::pair{&answer, c.word}, {&sign, c.sign}, {&ones, c.ones}})
+      for (int shift = 24; shift >= 0; shift -= 8)
+        bytes->push_back(static_cast<std::uint8_t>(word >> shift));
+  answer.push_back(0x5A);  // a byte after the last whole word is left alone
+  sign.push_back(0x5A);
+  ones.push_back(0x5A);
+  std::vector<std::uint8_t> got = answer;
+  SetHighBits(got, HighBits::kSignExtend);
+  EXPECT_EQ(got, sign);
+  got = answer;
+  SetHighBits(got, HighBits::kOnes);
+  EXPECT_EQ(got, ones);
+  EXPECT_EQ(ParseHighBits("sign"), HighBits::kSignExtend);
+  EXPECT_EQ(ParseHighBits("ones"), HighBits::kOnes);
+  EXPECT_EQ(ParseHighBits("Sign"), std::nullopt);
 }
 
 }  // namespace

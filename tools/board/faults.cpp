@@ -1,5 +1,6 @@
 #include "tools/board/faults.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "core/board_frame.h"
@@ -39,6 +40,25 @@ void FlipBit(std::span<std::uint8_t> answer, const BitFlip& flip) {
       kWordBytes * word + kWordBytes - 1 - static_cast<std::size_t>(flip.bit / 8);
   if (byte >= answer.size()) return;
   answer[byte] ^= static_cast<std::uint8_t>(1u << (flip.bit % 8));
+}
+
+std::optional<HighBits> ParseHighBits(const std::string& text) {
+  if (text == "sign") return HighBits::kSignExtend;
+  if (text == "ones") return HighBits::kOnes;
+  return std::nullopt;
+}
+
+void SetHighBits(std::span<std::uint8_t> answer, HighBits high) {
+  namespace bf = board_frame;
+  constexpr std::uint32_t kHigh = ~bf::kFieldMask;
+  constexpr std::uint32_t kSign = 1u << (bf::kFieldBits - 1);
+  for (std::size_t at = 0; at + bf::kWordBytes <= answer.size(); at += bf::kWordBytes) {
+    std::uint32_t word = bf::ReadWord(answer, at) & bf::kFieldMask;
+    if (high == HighBits::kOnes || (high == HighBits::kSignExtend && (word & kSign) != 0))
+      word |= kHigh;
+    const auto bytes = bf::WordBytes(word);
+    std::copy(bytes.begin(), bytes.end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
+  }
 }
 
 }  // namespace brunsvoll::board

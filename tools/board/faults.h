@@ -1,5 +1,6 @@
 // The faults the board can be told to show, as a test of the workbench's
-// check: today one bit of every answer, flipped.
+// check: one bit of every answer flipped, and what bits 31..18 of its answer
+// words hold.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,16 @@ std::string BitFlipText(const BitFlip& flip);
 // Flips the bit in an answer of 128 bins (1024 bytes). A bit outside
 // `answer` is left alone.
 void FlipBit(std::span<std::uint8_t> answer, const BitFlip& flip);
+
+// What bits 31..18 of every answer word hold: zero (the board's own way),
+// copies of bit 17 (a board that sign-extends its 18-bit values, which the
+// check accepts), or all ones whatever the value (0xFFFC0000 for 0: a fault).
+enum class HighBits { kZero, kSignExtend, kOnes };
+
+// "sign" or "ones", as --high-bits takes it; nothing for any other text.
+std::optional<HighBits> ParseHighBits(const std::string& text);
+
+// Sets bits 31..18 of every whole word of `answer` as `high` says.
+void SetHighBits(std::span<std::uint8_t> answer, HighBits high);
 
 }  // namespace brunsvoll::board

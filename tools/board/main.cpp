@@ -40,6 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using brunsvoll::board::BitFlipText;
 using brunsvoll::board::FrameParser;
+using brunsvoll::board::HighBits;
 using brunsvoll::board::Options;
 using brunsvoll::board::Pacer;
 using brunsvoll::board::ParsedOptions;
@@ -145,6 +146,13 @@ const char kUsage[] =
     "               a test of the workbench's check: flip bit BIT (0..31) of the\n"
     "               PART word (re or im) of bin BIN (0..127) in every answer,\n"
     "               as a faulty board would; 5:re:12 adds or takes 4096 units.\n"
+    "  --high-bits sign|ones\n"
+    "               what bits 31..18 of every answer word hold (zeros unless\n"
+    "               given): sign, copies of bit 17, as a board that sign-extends\n"
+    "               its 18-bit values; ones, all set whatever the value\n"
+    "               (FFFC0000 for 0), as a faulty board would.\n"
+    "  --zeros      answer every frame with 1024 zero bytes, as a board whose\n"
+    "               transform never runs.\n"
     "  --fault NAME a test of the workbench's diagnosis: play one of these faults\n"
     "               of a real board or its line in every answer:\n";
 const char kUsageEnd[] =
@@ -236,6 +244,19 @@ void InstallSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+// What the board's ready line says of its high bits.
+std::string HighBitsText(HighBits high) {
+  switch (high) {
+    case HighBits::kZero:
+      return "";
+    case HighBits::kSignExtend:
+      return ", sign-extending its answer words";
+    case HighBits::kOnes:
+      return ", setting bits 31..18 of every answer word";
+  }
+  return "";
+}
+
 // Prints the port (and links it); false when the link cannot be made.
 bool Announce(const Options& options, const Port& port) {
   std::printf("port %s\n", port.name.c_str());
@@ -252,7 +273,8 @@ bool Announce(const Options& options, const Port& port) {
       (options.flip ? ", flipping " + BitFlipText(*options.flip) + " of every answer" : "") +
       (options.fault
            ? std::string(", playing the fault ") + brunsvoll::board::Faults()[*options.fault].name
-           : ""));
+           : "") +
+      HighBitsText(options.high_bits) + (options.zeros ? ", answering zeros" : ""));
   return true;
 }
 
@@ -269,6 +291,9 @@ std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
       answer = brunsvoll::board::FaultyAnswer(
           *options.fault, std::span<const std::uint32_t, 128>(frame.words.data(), 128));
     for (const auto& r : reports) Say(r);
+    if (!answer.empty() && options.zeros) std::fill(answer.begin(), answer.end(), 0);
+    if (!answer.empty() && options.high_bits != HighBits::kZero)
+      brunsvoll::board::SetHighBits(answer, options.high_bits);
     if (!answer.empty() && options.flip) {
       brunsvoll::board::FlipBit(answer, *options.flip);
       Say("flipped " + BitFlipText(*options.flip));

@@ -50,6 +50,13 @@ ParsedOptions ParseOptions(std::span<const std::string> args) {
       if (!has_value) return Refuse(needs);
       options.fault = FaultByName(args[++i]);
       if (!options.fault) return Refuse(needs + ", not " + args[i]);
+    } else if (a == "--high-bits") {
+      const std::string needs = "--high-bits needs sign or ones";
+      const auto high = has_value ? ParseHighBits(args[++i]) : std::nullopt;
+      if (!high) return Refuse(has_value ? needs + ", not " + args[i] : needs);
+      options.high_bits = *high;
+    } else if (a == "--zeros") {
+      options.zeros = true;
     } else if (a == "--baud") {
       const auto baud = has_value ? ParseBaud(args[++i]) : std::nullopt;
       if (!baud)

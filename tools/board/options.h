@@ -19,6 +19,8 @@ struct Options {
   bool echo = false;
   std::optional<BitFlip> flip;
   std::optional<std::size_t> fault;  // an index into Faults() (fault_play.h)
+  HighBits high_bits = HighBits::kZero;
+  bool zeros = false;  // every answer 1024 zero bytes
   std::uint32_t baud = 19200;
 };
 
