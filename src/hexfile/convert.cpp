@@ -1,5 +1,6 @@
 #include "hexfile/convert.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/numtext.h"
@@ -24,6 +25,42 @@ std::size_t PairHexDigits(std::string_view kept, std::span<std::uint8_t> out) {
   }
   return n;
 }
+
+ScriptImage ScriptImageOf(std::string_view script, std::span<std::uint8_t> out) {
+  std::string kept;
+  kept.reserve(std::min(script.size(), 2 * out.size() + 2));
+  for (const char c : script) {
+    if (kept.size() > 2 * out.size()) break;  // enough to say where it ends
+    if (!IsScriptSeparator(static_cast<std::uint8_t>(c))) kept += c;
+  }
+  ScriptImage image;
+  image.bytes = PairHexDigits(kept, out);
+  const std::size_t paired = 2 * image.bytes;
+  if (image.bytes == out.size() && paired < kept.size()) {
+    image.end = ScriptEnd::kFull;
+  } else if (paired + 1 < kept.size() ||
+             (paired + 1 == kept.size() && HexDigitValue(kept[paired]) < 0)) {
+    // The pair (or last character) that ends the image: the first of its
+    // characters that is no hex digit, found again in the script by its
+    // place among the kept ones.
+    const std::size_t bad = HexDigitValue(kept[paired]) < 0 ? paired : paired + 1;
+    image.end = ScriptEnd::kNonHexByte;
+    image.byte = static_cast<std::uint8_t>(kept[bad]);
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      if (IsScriptSeparator(static_cast<std::uint8_t>(script[i]))) continue;
+      if (seen++ == bad) {
+        image.offset = i;
+        break;
+      }
+    }
+  } else if (paired < kept.size()) {
+    image.end = ScriptEnd::kOddDigit;
+  }
+  return image;
+}
+
+bool StartsWithByteOrderMark(std::string_view script) { return script.starts_with("\xEF\xBB\xBF"); }
 
 ConvertResult ConvertToBin(FileLayer& files, const std::string& script_path,
                            const std::string& binary_path, ConversionVars& vars,

@@ -6,6 +6,12 @@
 // pair one byte (first digit high nibble). The image ends at the end of the
 // string (an odd last digit is dropped) or just before the first pair that
 // holds a character other than a hex digit.
+//
+// Nothing is skipped at the start either: a UTF-8 byte-order mark (EF BB BF)
+// is three kept characters that are no hex digits, so a script that starts
+// with one converts to no byte at all. The campaign reads frame scripts by
+// the same rules (ScriptImageOf), so that a file is a frame script for it
+// exactly when "Convert to bin" makes one frame of it.
 #pragma once
 
 #include <array>
@@ -26,6 +32,28 @@ constexpr bool IsScriptSeparator(std::uint8_t c) { return c == 10 || c == 13 || 
 // non-hex character, at an odd last digit, or when `out` is full. Returns the
 // number of bytes written; bytes of `out` beyond them are untouched.
 std::size_t PairHexDigits(std::string_view kept, std::span<std::uint8_t> out);
+
+// Where the reading of a script ended its image.
+enum class ScriptEnd {
+  kEndOfFile,   // at the end of the text: every kept digit paired
+  kOddDigit,    // at the end of the text, its odd last digit dropped
+  kNonHexByte,  // at a pair holding `byte`, the first non-hex character, at `offset`
+  kFull,        // the image filled the space it was given
+};
+
+struct ScriptImage {
+  std::size_t bytes = 0;  // bytes of the image
+  ScriptEnd end = ScriptEnd::kEndOfFile;
+  std::uint8_t byte = 0;   // for kNonHexByte
+  std::size_t offset = 0;  // for kNonHexByte: its offset in the script, from 0
+};
+
+// The image "Convert to bin" makes of the whole text `script`, into `out`
+// (at most its size), and where it ended.
+ScriptImage ScriptImageOf(std::string_view script, std::span<std::uint8_t> out);
+
+// Whether `script` starts with a UTF-8 byte-order mark.
+bool StartsWithByteOrderMark(std::string_view script);
 
 enum class ConvertOutcome {
   kNoScript,      // the script does not exist or is a folder

@@ -81,6 +81,51 @@ TEST_F(Conversion, ScriptsBecomeImages) {
   }
 }
 
+TEST_F(Conversion, ScriptImageOfReadsAsConvertToBinAndSaysWhereTheImageEnded) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::size_t bytes;
+    ScriptEnd end;
+    std::uint8_t byte;  // for kNonHexByte
+    std::size_t offset;
+  } cases[] = {
+      {"every digit paired", "12 34\n56", 3, ScriptEnd::kEndOfFile, 0, 0},
+      {"an odd last digit", "123", 1, ScriptEnd::kOddDigit, 0, 0},
+      {"a tab ends the image", "12\t34", 1, ScriptEnd::kNonHexByte, 0x09, 2},
+      {"the second of a pair", "12 3\t4", 1, ScriptEnd::kNonHexByte, 0x09, 4},
+      {"a lone last byte (Ctrl-Z)", "1234\x1A", 2, ScriptEnd::kNonHexByte, 0x1A, 4},
+      {"a Ctrl-Z after the line end", "12 34\r\n\x1A", 2, ScriptEnd::kNonHexByte, 0x1A, 7},
+      // A byte-order mark is three bytes like any other: nothing is skipped.
+      {"a UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "1234",
+       0, ScriptEnd::kNonHexByte, 0xEF, 0},
+      {"a letter", "ZZ", 0, ScriptEnd::kNonHexByte, 'Z', 0},
+      {"more digits than the buffer", std::string(2 * kTxBufSize + 2, '0'), kTxBufSize,
+       ScriptEnd::kFull, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::uint8_t, kTxBufSize> image{};
+    const ScriptImage got = ScriptImageOf(c.script, image);
+    EXPECT_EQ(got.bytes, c.bytes);
+    EXPECT_EQ(got.end, c.end);
+    EXPECT_EQ(got.byte, c.byte);
+    EXPECT_EQ(got.offset, c.offset);
+    // "Convert to bin" makes the same image of the same file.
+    tx_buf.fill(0xEE);
+    const auto result = Convert(dir.Write("s.asm", c.script), dir / "s.bin");
+    EXPECT_EQ(result.outcome, ConvertOutcome::kConverted);
+    EXPECT_EQ(static_cast<std::size_t>(vars.conv_len), got.bytes);
+    EXPECT_EQ(Image(got.bytes), std::string(image.begin(), image.begin() + got.bytes));
+  }
+  EXPECT_TRUE(
+      StartsWithByteOrderMark("\xEF\xBB\xBF"
+                              "33"));
+  EXPECT_FALSE(StartsWithByteOrderMark("\xEF\xBB"));
+}
+
 TEST_F(Conversion, HexCountCountsKeptCharacters) {
   Convert(dir.Write("s.asm", "12 34\r\n5\t6"), dir / "s.bin");
   EXPECT_EQ(vars.hex_count, 7);  // 1 2 3 4 5 tab 6
