@@ -68,6 +68,10 @@ AnswerReading ReadBoardAnswer(std::span<const std::uint8_t> received) {
     a.im[k] = bf::FieldValue(im);
     a.stray_re[k] = bf::HasStrayBits(re);
     a.stray_im[k] = bf::HasStrayBits(im);
+    a.bad_high_re[k] = bf::HasBadHighBits(re);
+    a.bad_high_im[k] = bf::HasBadHighBits(im);
+    a.word_re[k] = re;
+    a.word_im[k] = im;
   }
   r.answer = a;
   return r;
@@ -137,6 +141,8 @@ void Compare(BoardCheck& c, const ExactSpectrum& X) {
       c.out_of_range.push_back(static_cast<int>(k));
     if (a.stray_re[k]) c.strays.push_back({static_cast<int>(k), false});
     if (a.stray_im[k]) c.strays.push_back({static_cast<int>(k), true});
+    if (a.bad_high_re[k]) c.bad_high.push_back({static_cast<int>(k), false});
+    if (a.bad_high_im[k]) c.bad_high.push_back({static_cast<int>(k), true});
   }
   c.max_error = std::fabs(largest.value);
   c.noise = squares;
@@ -158,16 +164,18 @@ int FirstDifferentBin(const BoardAnswer& a, const FixedBins& reference) {
 }
 
 // The verdict: by the tolerance, or by the values of the reference; a bin
-// out of range fails either way.
+// out of range, and high bits that are no sign extension, fail either way.
 void Judge(BoardCheck& c, const FixedBins& reference) {
   if (c.judged_bit_exact) c.different_bin = FirstDifferentBin(c.answer, reference);
   const bool off = c.judged_bit_exact ? c.different_bin >= 0 : c.over_tolerance;
-  c.pass = !off && c.out_of_range.empty();
+  c.pass = !off && c.out_of_range.empty() && c.bad_high.empty();
   if (c.pass) return;
-  if (!off)
+  if (off)
+    c.failed_bin = c.judged_bit_exact ? c.different_bin : c.max_bin;
+  else if (!c.out_of_range.empty())
     c.failed_bin = c.out_of_range.front();
   else
-    c.failed_bin = c.judged_bit_exact ? c.different_bin : c.max_bin;
+    c.failed_bin = c.bad_high.front().bin;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // must form exactly one frame of 128 words. What came back: the bytes
 // received since that transmission; the answer is their first 1024 bytes,
 // 128 bins (the layout: core/board_frame.h, docs/board-protocol.md). A word
-// with any of bits 31..18 set is counted, and its value still read.
+// with any of bits 31..18 set is counted ("stray high bits"), and its value
+// still read from bits 17..0. Bits 31..18 that are all copies of bit 17 are
+// a sign extension and judged no further; any others (0xFFFC0000 for 0)
+// fail the check at the first such word, named by its bin and part.
 //
 // Everything here is numbers: the functions are pure and cheap and make no
 // text. check/check_report.h turns a result into the listing and the status
@@ -71,6 +74,10 @@ struct BoardAnswer {
   std::array<std::int32_t, kFftSize> im{};
   std::array<bool, kFftSize> stray_re{};  // any of bits 31..18 set in the real word
   std::array<bool, kFftSize> stray_im{};
+  std::array<bool, kFftSize> bad_high_re{};  // bits 31..18 that are no sign extension
+  std::array<bool, kFftSize> bad_high_im{};
+  std::array<std::uint32_t, kFftSize> word_re{};  // the words as received
+  std::array<std::uint32_t, kFftSize> word_im{};
 };
 struct AnswerReading {
   std::optional<BoardAnswer> answer;
@@ -110,6 +117,7 @@ struct BoardCheck {
   long double noise = 0;            // sum of |error|^2
   std::vector<int> out_of_range;    // bins with an exact part outside the 18-bit field
   std::vector<StrayWord> strays;    // words with stray high bits, in bin order
+  std::vector<StrayWord> bad_high;  // of them, those whose high bits are no sign extension
   int failed_bin = -1;              // the bin a failed check names, -1 when it passes
   std::size_t received = 0;         // bytes received since the frame
   Diagnosis diagnosis;              // against the reference fixed-point FFT

@@ -44,6 +44,9 @@ std::string HeldText(std::size_t bytes) {
   return Plural(held, "word", "words") + (rest ? " and " + Plural(rest, "byte", "bytes") : "");
 }
 
+// What the words whose high bits are no sign extension have.
+constexpr char kBadHighBits[] = "bits 31..18 neither zero nor copies of bit 17";
+
 // Why a frame the reference wraps is judged as it is.
 constexpr char kBitExactRule[] =
     "the frame overflows 18 bits inside the fixed-point transform: judged by bit-exactness with "
@@ -70,6 +73,9 @@ std::string BinLine(const BoardCheck& c, std::size_t k) {
   if (a.stray_re[k] || a.stray_im[k])
     line += std::string("  stray high bits") + (a.stray_re[k] ? " re" : "") +
             (a.stray_im[k] ? " im" : "");
+  if (a.bad_high_re[k] || a.bad_high_im[k])
+    line += std::string("  not sign-extended") + (a.bad_high_re[k] ? " re" : "") +
+            (a.bad_high_im[k] ? " im" : "");
   return line;
 }
 
@@ -118,6 +124,9 @@ std::vector<std::string> CheckListing(const BoardCheck& c) {
                                                }) + ")"));
   out.push_back("words with stray high bits: " + Count(c.strays.size()) +
                 (c.strays.empty() ? "" : " (bin " + Joined(c.strays, StrayText) + ")"));
+  if (!c.bad_high.empty())
+    out.push_back(std::string("words with ") + kBadHighBits + ": " + Count(c.bad_high.size()) +
+                  " (bin " + Joined(c.bad_high, StrayText) + ")");
   if (c.received > kAnswerBytes)
     out.push_back("received since the frame: " + Count(c.received) +
                   " bytes; the first 1024 checked");
@@ -134,12 +143,23 @@ std::string CheckSummaryText(const BoardCheck& c) {
   if (!c.out_of_range.empty())
     s = Plural(c.out_of_range.size(), "bin", "bins") + " out of range (the first at bin " +
         IntToStr(c.out_of_range.front()) + "), ";
+  if (!c.bad_high.empty()) s += BadHighBitsText(c) + ", ";
   s += "max error " + FixedText(c.max_error, 2) + " at bin " + IntToStr(c.max_bin);
   s += JudgedByText(c);
   s += ", RMS " + FixedText(c.rms, 2) + ", " + SqnrText(c);
   if (!c.strays.empty())
     s += ", " + Plural(c.strays.size(), "word", "words") + " with stray high bits";
   return s;
+}
+
+std::string BadHighBitsText(const BoardCheck& c) {
+  if (c.bad_high.empty()) return "";
+  const StrayWord& first = c.bad_high.front();
+  const std::size_t k = static_cast<std::size_t>(first.bin);
+  const std::uint32_t word = first.imaginary ? c.answer.word_im[k] : c.answer.word_re[k];
+  return Plural(c.bad_high.size(), "word", "words") + " with " + kBadHighBits +
+         " (the first at bin " + StrayText(first) + ": " +
+         IntToHex(static_cast<std::int32_t>(word), 8) + ")";
 }
 
 std::string CheckExactText(const BoardCheck& check) {

@@ -25,8 +25,16 @@ std::vector<std::string> CheckListing(const BoardCheck& check);
 // (tolerance 64), RMS 4.72, SQNR 43.9 dB", ...; on a frame judged by
 // bit-exactness the tolerance gives way to "(the frame overflows 18 bits
 // inside the fixed-point transform: judged by bit-exactness with the
-// reference)", after ", not bit-exact at bin K" when it fails so.
+// reference)", after ", not bit-exact at bin K" when it fails so. A failure
+// by high bits that are no sign extension starts with them, after any bins
+// out of range: "2 words with bits 31..18 neither zero nor copies of bit 17
+// (the first at bin 0 re: FFFC0000), max error ...".
 std::string CheckSummaryText(const BoardCheck& check);
+
+// "2 words with bits 31..18 neither zero nor copies of bit 17 (the first at
+// bin 0 re: FFFC0000)"; "" when every word's high bits are zero or a sign
+// extension.
+std::string BadHighBitsText(const BoardCheck& check);
 
 // "bit-exact with the fixed-point reference: yes" (or "no: ...").
 std::string CheckExactText(const BoardCheck& check);

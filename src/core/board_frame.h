@@ -49,7 +49,8 @@ constexpr Halves SplitWord(std::uint32_t word) {
 }
 
 // An answer word: the value in bits 17..0 as an 18-bit two's complement;
-// bits 31..18 are zero on a sound board.
+// bits 31..18 are zero on a sound board, or copies of bit 17 on one that
+// sign-extends its values.
 inline constexpr int kFieldBits = 18;
 inline constexpr std::uint32_t kFieldMask = (1u << kFieldBits) - 1;
 inline constexpr std::int32_t kFieldMin = -(1 << (kFieldBits - 1));     // -131072
@@ -59,6 +60,14 @@ constexpr std::int32_t FieldValue(std::uint32_t word) {
   return static_cast<std::int32_t>((word & kFieldMask) ^ sign) - static_cast<std::int32_t>(sign);
 }
 constexpr bool HasStrayBits(std::uint32_t word) { return (word >> kFieldBits) != 0; }
+// Whether bits 31..18 are neither all zero nor all copies of bit 17: no
+// sign extension of the value, and so a fault (0xFFFC0000 for 0 is one).
+constexpr bool HasBadHighBits(std::uint32_t word) {
+  constexpr std::uint32_t kHighOnes = ~std::uint32_t{0} >> kFieldBits;  // bits 31..18 as 0..13
+  const std::uint32_t high = word >> kFieldBits;
+  const bool sign = (word >> (kFieldBits - 1) & 1u) != 0;
+  return high != 0 && !(sign && high == kHighOnes);
+}
 // The word that carries `value` (its low 18 bits) with bits 31..18 zero.
 constexpr std::uint32_t FieldWord(std::int32_t value) {
   return static_cast<std::uint32_t>(value) & kFieldMask;

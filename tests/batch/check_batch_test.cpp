@@ -259,6 +259,47 @@ TEST(CheckBatch, TheExitStatusTellsWhetherEveryCheckPassed) {
   }
 }
 
+TEST(CheckBatch, HighBitsThatSignExtendPassAndAnyOthersFailNamingTheFirstWord) {
+  // cos X + sin X: 65503 in bin 1, small negative and positive values and
+  // zeros elsewhere.
+  const struct {
+    std::vector<std::string> board;
+    int status;
+    std::string verdict;  // the whole check: line
+    std::string listed;   // a line of the listing, "" for none
+  } cases[] = {
+      {{}, 0, "check: PASS max error 30.35 at bin 1 (tolerance 64), RMS 3.83, SQNR 60.6 dB", ""},
+      {{"--high-bits", "sign"},
+       0,
+       "check: PASS max error 30.35 at bin 1 (tolerance 64), RMS 3.83, SQNR 60.6 dB, 32 words "
+       "with stray high bits",
+       "words with stray high bits: 32 ("},
+      {{"--high-bits", "ones"},
+       1,
+       "check: FAIL 224 words with bits 31..18 neither zero nor copies of bit 17 (the first at "
+       "bin 0 re: FFFC0000), max error 30.35 at bin 1 (tolerance 64), RMS 3.83, SQNR 60.6 dB, 256 "
+       "words with stray high bits",
+       "words with bits 31..18 neither zero nor copies of bit 17: 224 (bin 0 re, 0 im, "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args{"--fast"};
+    args.insert(args.end(), c.board.begin(), c.board.end());
+    BoardProcess board(dir, args);
+    ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+    dir.Write("one.bin", Mix({{1, 1, 0}}, 1));
+    const auto r =
+        RunBatch("press Button4\n" + SendReceiveCheck("set Edit3 one.bin\npress Button9\n", false),
+                 dir.path());
+    const std::string shown = ::testing::PrintToString(c.board);
+    EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
+    EXPECT_EQ(LinesStartingWith(r.err, "check: "), std::vector<std::string>{c.verdict}) << shown;
+    if (!c.listed.empty()) {
+      EXPECT_EQ(LinesStartingWith(r.out, c.listed).size(), 1u) << shown << "\n" << r.out;
+    }
+  }
+}
+
 TEST(CheckBatch, TheToleranceDialogTakesAQueuedEntryAndIsReported) {
   TempDir dir;
   const auto r = RunBatch(

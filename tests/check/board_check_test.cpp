@@ -10,49 +10,13 @@
 
 #include "check/check_report.h"
 #include "check/fixed_fft.h"
+#include "check_bytes.h"
 #include "core/numtext.h"
 #include "fft/twiddles.h"
 #include "tools/board/fault_play.h"
 
 namespace brunsvoll {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-void PutWord(Bytes& bytes, std::uint32_t word) {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    bytes.push_back(static_cast<std::uint8_t>(word >> shift));
-}
-
-// A frame as "Convert to bin" makes it: 33, the address 8000, the count, the
-// words (imaginary half high, real half low).
-Bytes Frame(const std::vector<std::pair<int, int>>& samples, std::uint32_t count = 128) {
-  Bytes bytes{0x33};
-  PutWord(bytes, 0x8000);
-  PutWord(bytes, count);
-  for (const auto& [re, im] : samples)
-    PutWord(bytes, (static_cast<std::uint32_t>(im) & 0xFFFFu) << 16 |
-                       (static_cast<std::uint32_t>(re) & 0xFFFFu));
-  return bytes;
-}
-
-// 128 samples, all zero but `at`, which holds (re, im).
-std::vector<std::pair<int, int>> Impulse(int re, int im, int at = 0) {
-  std::vector<std::pair<int, int>> s(128, {0, 0});
-  s[static_cast<std::size_t>(at)] = {re, im};
-  return s;
-}
-
-// An answer of 128 bins (re, im), each word the 18-bit field with bits
-// 31..18 zero.
-Bytes Answer(const std::vector<std::pair<int, int>>& bins) {
-  Bytes bytes;
-  for (const auto& [re, im] : bins) {
-    PutWord(bytes, static_cast<std::uint32_t>(re) & 0x3FFFFu);
-    PutWord(bytes, static_cast<std::uint32_t>(im) & 0x3FFFFu);
-  }
-  return bytes;
-}
 
 // The transform as a direct sum in another form: complex arithmetic with
 // the unreduced angle -2 pi n k / 128 of each term.
@@ -317,23 +281,6 @@ TEST(BoardCheck, ABinNo18BitResultCanHoldFailsAndIsMarked) {
   EXPECT_EQ(CheckVerdictText(c),
             "FAIL 1 bin out of range (the first at bin 0), max error 1.00 at bin 0 (tolerance 64), "
             "RMS 0.06, SQNR 102.4 dB");
-}
-
-TEST(BoardCheck, StrayHighBitsAreCountedByBinAndTheValueStillRead) {
-  Bytes answer = Answer(std::vector<std::pair<int, int>>(128, {5, 0}));
-  answer[8 * 3 + 1] |= 0x10;    // bin 3's real word: bit 20
-  answer[8 * 100 + 4] |= 0x80;  // bin 100's imaginary word: bit 31
-  const BoardCheck c = CheckBoardAnswer(Frame(Impulse(5, 0)), answer, 0);
-  const std::vector<std::string> lines = CheckListing(c);
-  ASSERT_TRUE(c.checked);
-  EXPECT_TRUE(c.pass) << "the values are exact; stray bits are reported, not judged";
-  EXPECT_EQ(c.strays, (std::vector<StrayWord>{{3, false}, {100, true}}));
-  EXPECT_EQ(lines[2 + 3].substr(lines[2 + 3].size() - 20), "  stray high bits re");
-  EXPECT_EQ(lines[2 + 100].substr(lines[2 + 100].size() - 20), "  stray high bits im");
-  EXPECT_EQ(lines[lines.size() - 4], "words with stray high bits: 2 (bin 3 re, 100 im)");
-  EXPECT_EQ(CheckVerdictText(c),
-            "PASS max error 0.00 at bin 0 (tolerance 0), RMS 0.00, SQNR inf dB, 2 words with stray "
-            "high bits");
 }
 
 TEST(BoardCheck, BytesBeyondTheAnswerAreNamedAndNotChecked) {
