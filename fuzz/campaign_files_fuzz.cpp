@@ -2,14 +2,17 @@
 // (ParseSuiteFile) and a frame file (ReadFrameFile), each against a second
 // reading of its rules. The first byte chooses which; the rest is the file.
 //
-// Suite file: lines split at line feeds, trimmed of blanks, tabs and CRs;
-// empty lines and '#' lines skipped; a line ending in " tolerance N" takes N
-// (digits only, at most nine) as its tolerance, any other word there is the
-// error of that line; no line left is an error.
-// Frame file: one frame of 128 words (521 bytes: 33 hex, any address, the
-// count 128, the words) as it stands, or a file of hex digits and
-// separators whose digit pairs are such a frame; anything else has a
-// problem and no bytes.
+// Suite file: lines split at line feeds; a line holding a NUL byte is the
+// error of that line; lines trimmed of blanks, tabs and CRs; empty lines and
+// '#' lines skipped; a line ending in " tolerance N" takes N (digits only, at
+// most nine) as its tolerance, any other word there is the error of that
+// line; no line left is an error.
+// Frame file: the image "Convert to bin" makes of it (line feeds, carriage
+// returns and blanks dropped, digit pairs from the start up to the first pair
+// that is not two hex digits, at most 8192 bytes) when that is one frame of
+// 128 words (521 bytes: 33 hex, any address, the count 128, the words); else
+// the file as it stands when it is such a frame; anything else has a problem
+// and no bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +44,10 @@ FUZZ_HARNESS bool SecondSuiteReading(const std::string& text, std::vector<SuiteL
   for (char c : text) c == '\n' ? raw.push_back("") : raw.back().push_back(c);
   if (!text.empty() && text.back() == '\n') raw.pop_back();
   for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i].find('\0') != std::string::npos) {
+      bad_line = static_cast<int>(i) + 1;
+      return false;
+    }
     const std::string line = Trim(raw[i]);
     if (line.empty() || line[0] == '#') continue;
     const std::string key = " tolerance ";
@@ -69,17 +76,17 @@ FUZZ_HARNESS bool IsFrame(const std::string& b) {
 
 // The frame a file holds by the second reading, or "" for none.
 FUZZ_HARNESS std::string SecondFrameReading(const std::string& file) {
-  if (IsFrame(file)) return file;
-  std::string digits;
-  for (char c : file) {
-    if (c == ' ' || c == '\r' || c == '\n') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return "";
-    digits += c;
-  }
+  std::string kept;
+  for (char c : file)
+    if (c != ' ' && c != '\r' && c != '\n') kept += c;
   std::string image;
-  for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-    image += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  return IsFrame(image) ? image : "";
+  for (std::size_t i = 0; i + 1 < kept.size() && image.size() < 8192; i += 2) {
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (!hex(kept[i]) || !hex(kept[i + 1])) break;
+    image += static_cast<char>(std::stoi(kept.substr(i, 2), nullptr, 16));
+  }
+  if (IsFrame(image)) return image;
+  return IsFrame(file) ? file : "";
 }
 
 }  // namespace

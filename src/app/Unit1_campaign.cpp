@@ -129,9 +129,10 @@ void TForm1::Runcampaign1Click(QObject*) {
     ErrorMessage("Campaign not run", out.error);
     return;
   }
-  const std::string summary = "Campaign " + campaign::TotalsLine(out.totals) +
-                              (out.run.stopped ? " (stopped)" : "") + "; report in " +
-                              choice->report;
+  const std::string summary =
+      "Campaign " + campaign::TotalsLine(out.totals) + (out.run.stopped ? " (stopped)" : "") +
+      "; report in " + choice->report +
+      (out.totals.sent == 0 ? std::string("; ") + campaign::kNoFrameSent : std::string());
   SetStatus(summary);
   auto* window = new CampaignWindow(run.TakeResults(), summary, this);
   window->setAttribute(Qt::WA_DeleteOnClose);

@@ -40,8 +40,9 @@ std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial, 
   report_edit->setObjectName(QStringLiteral("CampaignReport"));
   form->addRow(QStringLiteral("Suites:"), suites_edit);
   form->addRow(QString(), new QLabel(QStringLiteral(
-                              "impulses, harmonics, constant, edges, random:N:SEED, a folder of "
-                              "frame files,\na frame file or a .suite file; one blank apart")));
+                              "impulses, harmonics, constant, edges, random:N:SEED, a built-in "
+                              "frame's name,\na folder of frame files, a frame file or a .suite "
+                              "file; one blank apart")));
   form->addRow(QStringLiteral("Port:"), port_edit);
   form->addRow(QStringLiteral("Report folder:"), report_edit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

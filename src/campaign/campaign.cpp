@@ -34,10 +34,12 @@ std::string CampaignTitle(std::size_t frames, std::size_t suites,
 
 CampaignStatus StatusOf(const Totals& t, const RunSummary& run) {
   // A run that judged no frame is no pass (a replay of a report that kept
-  // none): nothing says the board is right.
-  if (t.frames == 0) return CampaignStatus::kFailed;
-  return t.failed > 0 || t.no_answer > 0 || run.stopped ? CampaignStatus::kFailed
-                                                        : CampaignStatus::kPassed;
+  // none, a campaign whose frames were none of them sent): nothing says the
+  // board is right. A frame meant to run and not sent (SKIPPED) is no pass
+  // either.
+  const bool failed = t.frames == 0 || t.sent == 0 || t.failed > 0 || t.no_answer > 0 ||
+                      t.skipped > 0 || run.stopped;
+  return failed ? CampaignStatus::kFailed : CampaignStatus::kPassed;
 }
 
 CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,

@@ -48,9 +48,9 @@ CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
 std::string CampaignTitle(std::size_t frames, std::size_t suites,
                           const std::vector<std::string>& ports, std::uint32_t baud);
 
-// The status of a finished run: failed when any frame failed or got no
-// answer, when the run was stopped before its end, or when it judged no
-// frame at all.
+// The status of a finished run: failed when any frame failed, got no answer
+// or was not sent (SKIPPED), when the run was stopped before its end, or
+// when it judged no frame at all (none sent, or a replay of none).
 CampaignStatus StatusOf(const Totals& totals, const RunSummary& run);
 
 }  // namespace brunsvoll::campaign

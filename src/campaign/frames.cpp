@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/board_frame.h"
@@ -13,7 +14,12 @@ namespace {
 constexpr int kImpulsePositions[] = {0, 1, 2, 5, 7, 31, 32, 63, 64, 65, 95, 126, 127};
 constexpr int kImpulseAmplitudes[] = {1, 512, 8192, 32767, -32768};
 constexpr int kHarmonicAmplitudes[] = {16, 1000};  // small, and large (bin 64 reads 128000)
-constexpr int kConstantLevels[] = {0, 1, -1, 255, -256, 1023, -1024};  // 128 x L in range
+// The constant frames: every real sample L (bin 0 is 128 x L, in range),
+// and an imaginary one, so that both parts' bin 0 is tried. (A frame of
+// zeros would try nothing: a board that answers zeros passes it.)
+constexpr const char* kConstantFrames[] = {"constant-im-1023", "constant-1",    "constant--1",
+                                           "constant-255",     "constant--256", "constant-1023",
+                                           "constant--1024"};
 // The random mixes' amplitudes add up to at most this many units: 128 times
 // it, with the rounding of the samples, stays inside the 18-bit range.
 constexpr int kRandomBudget = 640;
@@ -23,14 +29,24 @@ constexpr std::uint32_t kFrameAddress = 0x8000;
 
 std::int16_t Sample(long double v) { return static_cast<std::int16_t>(RoundToInt64(v)); }
 
-// A number in plain decimal (an optional minus sign for `signed_ok`), whole.
-std::optional<std::int64_t> Number(std::string_view text, bool signed_ok) {
-  if (text.empty() || (!signed_ok && text[0] == '-') || text.size() > 12) return std::nullopt;
-  if (text[0] == '+' || (text[0] == '-' && text.size() == 1)) return std::nullopt;
-  std::int64_t v = 0;
+// A whole number in plain decimal digits: any unsigned 64-bit value.
+std::optional<std::uint64_t> Unsigned(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  std::uint64_t v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return v;
+}
+
+// A number in plain decimal (an optional minus sign for `signed_ok`), whole;
+// the callers bound it.
+std::optional<std::int64_t> Number(std::string_view text, bool signed_ok) {
+  const bool negative = signed_ok && text.starts_with('-');
+  const auto v = Unsigned(negative ? text.substr(1) : text);
+  if (!v || *v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
+  return negative ? -static_cast<std::int64_t>(*v) : static_cast<std::int64_t>(*v);
 }
 
 // The words of a name, split at '-' (a '-' right after a split starts a
@@ -83,14 +99,13 @@ Samples RandomMix(std::uint64_t seed, std::uint64_t index) {
   return s;
 }
 
-Samples Harmonic(bool sine, int k, int amplitude) {
+// Harmonic k alone: its cosine (or sine) in the real (or imaginary) part.
+Samples Harmonic(bool sine, bool imaginary, int k, int amplitude) {
   Samples s;
   for (int n = 0; n < 128; ++n) {
     const long double angle = 2.0L * std::numbers::pi_v<long double> * ((k * n) % 128) / 128.0L;
-    if (sine)
-      s.im[n] = Sample(amplitude * std::sin(angle));
-    else
-      s.re[n] = Sample(amplitude * std::cos(angle));
+    const std::int16_t v = Sample(amplitude * (sine ? std::sin(angle) : std::cos(angle)));
+    (imaginary ? s.im : s.re)[n] = v;
   }
   return s;
 }
@@ -147,22 +162,28 @@ std::optional<Samples> SamplesByName(std::string_view name) {
     s.re[static_cast<std::size_t>(*p)] = static_cast<std::int16_t>(*a);
     return s;
   }
-  if (w.size() == 3 && (w[0] == "cos" || w[0] == "sin")) {
-    const auto k = num(1, false), a = num(2, false);
+  // "cos-im-K-A": the cosine in the imaginary part.
+  const bool in_im = w.size() == 4 && w[0] == "cos" && w[1] == "im";
+  if ((w.size() == 3 && (w[0] == "cos" || w[0] == "sin")) || in_im) {
+    const std::size_t at = in_im ? 2 : 1;
+    const auto k = num(at, false), a = num(at + 1, false);
     if (!k || !a || *k < 1 || *k > 64 || *a > 32767) return std::nullopt;
-    return Harmonic(w[0] == "sin", static_cast<int>(*k), static_cast<int>(*a));
+    const bool sine = w[0] == "sin";
+    return Harmonic(sine, sine || in_im, static_cast<int>(*k), static_cast<int>(*a));
   }
-  if (w.size() == 2 && w[0] == "constant") {
-    const auto l = num(1, true);
+  // "constant-L" in the real part, "constant-im-L" in the imaginary part.
+  const bool constant_im = w.size() == 3 && w[0] == "constant" && w[1] == "im";
+  if ((w.size() == 2 && w[0] == "constant") || constant_im) {
+    const auto l = num(constant_im ? 2 : 1, true);
     if (!l || *l < -32768 || *l > 32767) return std::nullopt;
     Samples s;
-    s.re.fill(static_cast<std::int16_t>(*l));
+    (constant_im ? s.im : s.re).fill(static_cast<std::int16_t>(*l));
     return s;
   }
   if (w.size() == 3 && w[0] == "random") {
-    const auto seed = num(1, false), i = num(2, false);
+    const auto seed = Unsigned(w[1]), i = Unsigned(w[2]);
     if (!seed || !i) return std::nullopt;
-    return RandomMix(static_cast<std::uint64_t>(*seed), static_cast<std::uint64_t>(*i));
+    return RandomMix(*seed, *i);
   }
   return std::nullopt;
 }
@@ -202,6 +223,7 @@ const std::vector<std::string>& EdgeNames() {
 }
 
 std::optional<BuiltinSuite> BuiltinSuite::Named(std::string_view name, std::string& error) {
+  if (FrameByName(name)) return BuiltinSuite(Kind::kFrame, std::string(name));
   if (name == "impulses") return BuiltinSuite(Kind::kImpulses, "impulses");
   if (name == "harmonics") return BuiltinSuite(Kind::kHarmonics, "harmonics");
   if (name == "constant") return BuiltinSuite(Kind::kConstant, "constant");
@@ -209,21 +231,24 @@ std::optional<BuiltinSuite> BuiltinSuite::Named(std::string_view name, std::stri
   if (name.starts_with("random:")) {
     const std::string_view rest = name.substr(7);
     const auto colon = rest.find(':');
-    const auto n = Number(rest.substr(0, colon), false);
+    const auto n = Unsigned(rest.substr(0, colon));
     const auto seed =
-        colon == std::string_view::npos ? std::nullopt : Number(rest.substr(colon + 1), false);
-    if (!n || !seed || *n < 1 || static_cast<std::uint64_t>(*n) > kMaxRandomFrames) {
-      error = "random needs random:N:SEED, N from 1 to 100000000 and SEED a whole number, not " +
-              std::string(name);
+        colon == std::string_view::npos ? std::nullopt : Unsigned(rest.substr(colon + 1));
+    if (!n || !seed || *n < 1 || *n > kMaxRandomFrames) {
+      error =
+          "random needs random:N:SEED, N from 1 to 100000000 and SEED a whole number from 0 to "
+          "18446744073709551615, not " +
+          std::string(name);
       return std::nullopt;
     }
     BuiltinSuite s(Kind::kRandom, std::string(name));
-    s.count_ = static_cast<std::uint64_t>(*n);
-    s.seed_ = static_cast<std::uint64_t>(*seed);
+    s.count_ = *n;
+    s.seed_ = *seed;
     return s;
   }
   error = "no built-in suite is called " + std::string(name) +
-          " (impulses, harmonics, constant, edges, random:N:SEED)";
+          " (impulses, harmonics, constant, edges, random:N:SEED, or a built-in frame's name "
+          "such as constant-255)";
   return std::nullopt;
 }
 
@@ -234,7 +259,9 @@ std::size_t BuiltinSuite::size() const {
     case Kind::kHarmonics:
       return 2 * 64 * std::size(kHarmonicAmplitudes);
     case Kind::kConstant:
-      return std::size(kConstantLevels);
+      return std::size(kConstantFrames);
+    case Kind::kFrame:
+      return 1;
     case Kind::kEdges:
       return std::size(kEdges);
     case Kind::kRandom:
@@ -251,14 +278,20 @@ std::string BuiltinSuite::FrameName(std::size_t i) const {
       return "impulse-" + s(kImpulsePositions[i / na]) + "-" + s(kImpulseAmplitudes[i % na]);
     }
     case Kind::kHarmonics: {
-      // cos 1 small, cos 1 large, ..., cos 64 large, then the sines.
+      // cos 1 small, cos 1 large, ..., cos 64 large, then the sines. The
+      // sine of bin 64 is zero at every sample, so its place holds bin 64's
+      // cosine in the imaginary part (alternating signs).
       const std::size_t na = std::size(kHarmonicAmplitudes);
       const bool sine = i >= 64 * na;
       const std::size_t j = i % (64 * na);
-      return (sine ? "sin-" : "cos-") + s(j / na + 1) + "-" + s(kHarmonicAmplitudes[j % na]);
+      const std::size_t k = j / na + 1;
+      const char* kind = !sine ? "cos-" : k == 64 ? "cos-im-" : "sin-";
+      return kind + s(k) + "-" + s(kHarmonicAmplitudes[j % na]);
     }
     case Kind::kConstant:
-      return "constant-" + s(kConstantLevels[i]);
+      return kConstantFrames[i];
+    case Kind::kFrame:
+      return name_;
     case Kind::kEdges:
       return kEdges[i].name;
     case Kind::kRandom:

@@ -12,7 +12,10 @@
 //   cos-K-A, sin-K-A   harmonic K (1..64) of amplitude A alone, the cosine in
 //                      the real part, the sine in the imaginary part (as the
 //                      generator's "cos X"/"sin X"), rounded to whole units
+//   cos-im-K-A         harmonic K's cosine in the imaginary part (the
+//                      harmonics suite's bin 64 there: its sine is zero)
 //   constant-L         every real sample L
+//   constant-im-L      every imaginary sample L
 //   random-S-I         mix I of the random suite with seed S: a few complex
 //                      exponentials with random bins, phases and amplitudes
 //                      whose amplitudes add up to at most 640 units, so that
@@ -47,8 +50,10 @@ FrameBytes EncodeFrame(const Samples& samples);
 // The frame a built-in name stands for, or nothing for a name that is none.
 std::optional<FrameBytes> FrameByName(std::string_view name);
 
-// A built-in suite: a name ("impulses", "random:20:7") and its frames' names,
-// made on demand so that a suite of any size costs nothing until it runs.
+// A built-in suite: a name ("impulses", "random:20:7", or a built-in frame's
+// name, a suite of that one frame) and its frames' names, made on demand so
+// that a suite of any size costs nothing until it runs. SEED in random:N:SEED
+// and random-S-I is any unsigned 64-bit number.
 class BuiltinSuite {
  public:
   // The suite of a name, or nothing; `error` then says why.
@@ -59,7 +64,7 @@ class BuiltinSuite {
   std::string FrameName(std::size_t i) const;
 
  private:
-  enum class Kind { kImpulses, kHarmonics, kConstant, kRandom, kEdges };
+  enum class Kind { kImpulses, kHarmonics, kConstant, kRandom, kEdges, kFrame };
   BuiltinSuite(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
   Kind kind_;
   std::string name_;

@@ -72,21 +72,47 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-bool LooksLikeScript(const std::string& bytes) {
-  return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    const auto u = static_cast<std::uint8_t>(c);
-    return IsScriptSeparator(u) || std::isxdigit(u);
-  });
+// A fault of a frame file's bytes, said of the file: "the first byte is 3A,
+// not 33", "the frame holds 64 words; 128 needed", "9 bytes after the
+// frame; ...".
+std::string FileFrameFault(const CheckFault& fault) {
+  std::string text = CheckFaultText(fault);
+  for (const auto& [sent, file] :
+       {std::pair<std::string, std::string>{"the frame sent ", "the frame "},
+        {"the first byte sent ", "the first byte "},
+        {" was sent after ", " after "},
+        {" were sent after ", " after "}})
+    if (const auto at = text.find(sent); at != std::string::npos)
+      text.replace(at, sent.size(), file);
+  return text;
 }
 
-// The image "Convert to bin" makes of a script.
-std::string ConvertScript(const std::string& script) {
-  std::string kept;
-  for (char c : script)
-    if (!IsScriptSeparator(static_cast<std::uint8_t>(c))) kept += c;
-  std::array<std::uint8_t, kTxBufSize> image{};
-  const std::size_t n = PairHexDigits(kept, image);
-  return std::string(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(n));
+std::string HexByte(std::uint8_t b) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[b >> 4], kDigits[b & 15]};
+}
+
+// Where the reading of a script ended: "at the end of the file", "at the
+// byte 47 hex ('G') at offset 100", ...
+std::string ScriptEndText(const ScriptImage& image, const std::string& script) {
+  switch (image.end) {
+    case ScriptEnd::kEndOfFile:
+      return "at the end of the file";
+    case ScriptEnd::kOddDigit:
+      return "at the end of the file with an odd digit dropped";
+    case ScriptEnd::kFull:
+      return "with its image full at " + std::to_string(image.bytes) + " bytes";
+    case ScriptEnd::kNonHexByte:
+      break;
+  }
+  std::string text = "at the byte " + HexByte(image.byte) + " hex";
+  if (image.byte > 32 && image.byte < 127) text += std::string(" ('") + char(image.byte) + "')";
+  text += " at offset " + std::to_string(image.offset);
+  if (image.offset == 0 && StartsWithByteOrderMark(script))
+    text +=
+        ", the first of a UTF-8 byte-order mark (EF BB BF), which \"Convert to bin\" keeps "
+        "as a byte";
+  return text;
 }
 
 std::string JoinPath(const std::string& base, const std::string& path) {
@@ -235,19 +261,37 @@ FileFrame ReadFrameFile(const std::string& path, const std::string& name) {
     f.problem = "cannot be read: " + file.problem;
     return f;
   }
-  // A binary image of one frame holds bytes no script has (its count's
-  // zeros), so it is tried first; a file of hex digits is a script.
-  const std::string image = LooksLikeScript(file.bytes) ? ConvertScript(file.bytes) : file.bytes;
-  const SentFrame frame = ReadSentFrame(Bytes(image));
-  if (!frame.inputs) {
-    std::string problem = CheckFaultText(frame.fault);
-    if (problem.starts_with("the frame sent ")) problem = "the frame " + problem.substr(15);
-    f.problem = "not one frame of 128 words: " + problem;
+  const std::string prefix = "not one frame of 128 words: ";
+  if (file.bytes.empty()) {
+    f.problem = prefix + "the file is empty";
     return f;
   }
-  FrameBytes bytes{};
-  std::copy(image.begin(), image.end(), bytes.begin());
-  f.bytes = bytes;
+  // A script when "Convert to bin" makes one frame of it; else a binary
+  // image of one frame. No file is both: a binary frame's word count holds
+  // zero bytes, which end a script's image at once.
+  std::array<std::uint8_t, kTxBufSize> image{};
+  const ScriptImage script = ScriptImageOf(file.bytes, image);
+  const std::span<const std::uint8_t> converted(image.data(), script.bytes);
+  const SentFrame as_script = ReadSentFrame(converted);
+  const SentFrame as_binary = ReadSentFrame(Bytes(file.bytes));
+  if (as_script.inputs || as_binary.inputs) {
+    const std::span<const std::uint8_t> frame = as_script.inputs ? converted : Bytes(file.bytes);
+    FrameBytes bytes{};
+    std::copy(frame.begin(), frame.end(), bytes.begin());
+    f.bytes = bytes;
+    return f;
+  }
+  // Neither. A file with a zero byte (as every binary frame has) is told as
+  // a binary image; any other as the script "Convert to bin" reads in it,
+  // with the byte where its image ends.
+  if (file.bytes.find('\0') != std::string::npos) {
+    f.problem = prefix + "read as a binary image, " + FileFrameFault(as_binary.fault);
+    return f;
+  }
+  f.problem = prefix + "read as a script (as \"Convert to bin\" reads it) it converts to " +
+              std::to_string(script.bytes) + (script.bytes == 1 ? " byte" : " bytes") +
+              ", ending " + ScriptEndText(script, file.bytes);
+  if (script.bytes > 0) f.problem += "; " + FileFrameFault(as_script.fault);
   return f;
 }
 
@@ -260,8 +304,15 @@ bool ParseSuiteFile(const std::string& text, std::vector<SuiteLine>& lines, std:
   std::size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     const auto end = std::min(text.find('\n', start), text.size());
-    const std::string line = Trimmed(text.substr(start, end - start));
+    const std::string raw = text.substr(start, end - start);
+    const std::string line = Trimmed(raw);
     start = end + 1;
+    // A NUL would cut every name and message made of the line.
+    if (const auto nul = raw.find('\0'); nul != std::string::npos) {
+      error = "line " + std::to_string(number) + ": holds a NUL byte (at column " +
+              std::to_string(nul + 1) + "), which no suite's name can hold";
+      return false;
+    }
     if (line.empty() || line[0] == '#') continue;
     SuiteLine entry{line, std::nullopt};
     const auto word = line.rfind(" tolerance ");

@@ -1,11 +1,14 @@
 // What a campaign runs: its suites, in order, and every frame in them.
 //
-// A suite is a built-in suite's name (frames.h), a folder of frame files, or
-// one frame file. A frame file is a hex-text script (as "Generate sinX/cosX
-// combination" writes it, read by the rules of "Convert to bin") or a binary
-// image; either must hold exactly one frame of 128 words. A file that does
-// not is kept in the plan under its name with the reason, reported and never
-// sent. A suite file (a name ending in ".suite") lists suites, one a line:
+// A suite is a built-in suite's or frame's name (frames.h), a folder of frame
+// files, or one frame file. A frame file is a script when "Convert to bin"
+// makes one frame of 128 words of it (hexfile/convert.h: a generated script
+// with a trailing Ctrl-Z or tab is one), else a binary image when its bytes
+// are one frame. A file that is neither is kept in the plan under its name
+// with the reason, reported and never sent (SKIPPED, which fails the run):
+// for a file with a zero byte what its bytes lack as a binary image, for any
+// other where its script's image ends (the byte and its offset). A suite
+// file (a name ending in ".suite") lists suites, one a line:
 //
 //   # the nightly regression of the FFT
 //   impulses
@@ -15,6 +18,7 @@
 //
 // Blank lines and lines whose first non-blank is '#' are skipped; a line may
 // end in "tolerance N" (N a whole number from 0), the bound for its frames.
+// A line holding a NUL byte is refused, even a comment.
 #pragma once
 
 #include <cstddef>
@@ -69,8 +73,9 @@ class Plan {
   std::size_t total_ = 0;
 };
 
-// Reads one frame file: a binary image of exactly one frame, or a script
-// that converts to one.
+// Reads one frame file: a script that converts to exactly one frame, or a
+// binary image of one. Never waits on a FIFO or a device; a file over 1 MiB
+// is not read.
 FileFrame ReadFrameFile(const std::string& path, const std::string& name);
 
 // The suite that `suite_name` names (a built-in name, a folder, a frame file or a

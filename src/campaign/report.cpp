@@ -120,6 +120,7 @@ struct ReportWriter::Files {
 
 void Tally(Totals& t, const FrameResult& r) {
   t.frames++;
+  if (!r.sent.empty()) t.sent++;
   t.seconds += r.seconds;
   switch (r.verdict) {
     case Verdict::kPass:
@@ -253,6 +254,9 @@ void ReportWriter::Take(FrameResult&& r) {
   else if (r.verdict == Verdict::kNoAnswer)
     c += "      <error type=\"no answer\" message=\"" + XmlText(r.diagnosis) + "\">" + body +
          "</error>\n";
+  else if (r.verdict == Verdict::kSkipped)
+    c += "      <error type=\"not sent\" message=\"" + XmlText(r.diagnosis) + "\">" + body +
+         "</error>\n";
   else if (r.verdict != Verdict::kPass)
     c += "      <skipped message=\"" + XmlText(r.diagnosis) + "\"/>\n";
   if (!r.listing.empty() || !lost.empty()) {
@@ -301,8 +305,8 @@ void ReportWriter::CloseSuite() {
   std::fprintf(files_->junit_body.f,
                "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" "
                "skipped=\"%zu\" time=\"%s\">\n",
-               XmlText(EscapedName(suites_[suite_])).c_str(), t.frames, t.failed, t.no_answer,
-               t.out_of_range + t.skipped, Decimal(t.seconds, 3).c_str());
+               XmlText(EscapedName(suites_[suite_])).c_str(), t.frames, t.failed,
+               t.no_answer + t.skipped, t.out_of_range, Decimal(t.seconds, 3).c_str());
   std::FILE* part = files_->junit_suite.f;
   std::fflush(part);
   std::rewind(part);
@@ -330,8 +334,9 @@ void Append(std::FILE* part, std::FILE* out) {
 }
 
 // What happened to the ports and the run, for the summary and the page.
-std::vector<std::string> Notes(const RunSummary& run) {
+std::vector<std::string> Notes(const RunSummary& run, const Totals& totals) {
   std::vector<std::string> notes;
+  if (totals.sent == 0) notes.push_back(kNoFrameSent);
   for (const PortSummary& p : run.ports) {
     std::string note = "port " + EscapedName(p.name) + ": " + N(p.frames) + " frames";
     if (p.given_up)
@@ -356,7 +361,7 @@ bool Closed(std::FILE*& f) {
 
 bool ReportWriter::Finish(const RunSummary& run, std::string& error) {
   CloseSuite();
-  const std::vector<std::string> notes = Notes(run);
+  const std::vector<std::string> notes = Notes(run, totals_);
   std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals_).c_str());
   for (const std::string& note : notes) std::fprintf(files_->summary.f, "%s\n", note.c_str());
   bool ok = Closed(files_->summary.f) && Closed(files_->csv.f) && Closed(files_->index.f);
@@ -366,8 +371,9 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error) {
     std::fprintf(out,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"%s\" "
                  "tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" skipped=\"%zu\" time=\"%s\">\n",
-                 XmlText(title_).c_str(), totals_.frames, totals_.failed, totals_.no_answer,
-                 totals_.out_of_range + totals_.skipped, Decimal(totals_.seconds, 3).c_str());
+                 XmlText(title_).c_str(), totals_.frames, totals_.failed,
+                 totals_.no_answer + totals_.skipped, totals_.out_of_range,
+                 Decimal(totals_.seconds, 3).c_str());
     Append(files_->junit_body.f, out);
     std::fputs("</testsuites>\n", out);
   }

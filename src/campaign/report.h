@@ -2,7 +2,9 @@
 //
 //   summary.txt   one line per frame and the totals
 //   results.csv   the same as columns, for a spreadsheet
-//   junit.xml     one test suite per suite, one test case per frame
+//   junit.xml     one test suite per suite, one test case per frame (FAIL a
+//                 failure, NO ANSWER and SKIPPED an error, OUT OF RANGE
+//                 skipped)
 //   report.html   one self-contained page: totals, table, charts (dygraphs,
 //                 read from its installed file and written into the page)
 //   frames/       for every frame that did not pass: NNNNN-NAME.sent (the
@@ -36,8 +38,12 @@ inline constexpr std::size_t kMaxBinCharts = 200;
 
 struct Totals {
   std::size_t frames = 0, passed = 0, failed = 0, no_answer = 0, out_of_range = 0, skipped = 0;
+  std::size_t sent = 0;  // frames whose bytes went to a port (or were replayed)
   double seconds = 0;
 };
+// What the report, standard output and the window say of a run that sent no
+// frame at all: nothing was judged, and the run fails.
+inline constexpr char kNoFrameSent[] = "no frame was sent";
 // Counts one result into the totals.
 void Tally(Totals& totals, const FrameResult& result);
 // "totals: 12 frames, 10 passed, 1 failed, 1 no answer, 0 out of range, 0 skipped"

@@ -27,7 +27,8 @@ const char* VerdictText(Verdict verdict) {
 }
 
 bool FailsTheRun(Verdict verdict) {
-  return verdict == Verdict::kFail || verdict == Verdict::kNoAnswer;
+  // A frame that was meant to run and was not sent is no pass.
+  return verdict == Verdict::kFail || verdict == Verdict::kNoAnswer || verdict == Verdict::kSkipped;
 }
 
 void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
@@ -56,11 +57,15 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
   r.error_re.assign(c.error.re.begin(), c.error.re.end());
   r.error_im.assign(c.error.im.begin(), c.error.im.end());
   r.listing = CheckListing(c);
-  r.verdict = !c.out_of_range.empty() ? Verdict::kOutOfRange
-              : c.pass                ? Verdict::kPass
-                                      : Verdict::kFail;
+  // High bits that are no sign extension are the board's fault, wherever the
+  // exact transform lies.
+  r.verdict = !c.bad_high.empty()       ? Verdict::kFail
+              : !c.out_of_range.empty() ? Verdict::kOutOfRange
+              : c.pass                  ? Verdict::kPass
+                                        : Verdict::kFail;
   r.bit_exact = BitExactText(c.diagnosis);
   r.diagnosis = CheckFaultLine(c);
+  if (!c.bad_high.empty()) r.diagnosis = BadHighBitsText(c) + "; fault: " + r.diagnosis;
   // A fault of the catalogue that reproduces the answer exactly is a fault of
   // the board, however small its errors and wherever the exact transform
   // lies: the frame fails, and says by which fault.

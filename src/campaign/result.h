@@ -22,7 +22,8 @@ enum class Verdict {
 };
 // "PASS", "FAIL", "NO ANSWER", "OUT OF RANGE", "SKIPPED".
 const char* VerdictText(Verdict verdict);
-// Whether the verdict fails the run (exit status 1).
+// Whether the verdict fails the run (exit status 1): FAIL, NO ANSWER and
+// SKIPPED do.
 bool FailsTheRun(Verdict verdict);
 
 struct FrameResult {

@@ -2,6 +2,7 @@
 // `campaign`, its progress dialog waited on or cancelled by `progress
 // cancel`, against a brunsvoll-board process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -24,8 +25,22 @@ TEST(CampaignBatch, TheDialogsAreAnsweredAndTheCampaignRunsOnEdit4sPort) {
                        "report in out\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(ReadFile(dir / "out/summary.txt").find("constant-0  " + board.Port() + "  PASS"),
+  EXPECT_NE(ReadFile(dir / "out/summary.txt").find("constant-im-1023  " + board.Port() + "  PASS"),
             std::string::npos);
+}
+
+TEST(CampaignBatch, ACampaignThatSendsNoFrameSaysSoInTheStatusLine) {
+  TempDir dir, board_dir;
+  BoardProcess board(board_dir, {"--no-link", "--fast"});
+  ASSERT_EQ(::mkdir((dir / "frames").c_str(), 0777), 0);
+  dir.Write("frames/empty.asm", "");
+  const auto r = RunBatch(
+      "campaign port=" + board.Port() + " report=out frames\npress Runcampaign1\n", dir.path());
+  EXPECT_EQ(r.status, 1) << "a campaign that judged nothing fails\n" << r.err;
+  EXPECT_NE(r.err.find("status: Campaign totals: 1 frames, 0 passed, 0 failed, 0 no answer, 0 out "
+                       "of range, 1 skipped; report in out; no frame was sent\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(CampaignBatch, CancelOfEitherDialog) {
@@ -42,7 +57,11 @@ TEST(CampaignBatch, CancelOfEitherDialog) {
                                 dir.path());
   EXPECT_EQ(stopped.status, 1) << "stopped before its end, as brunsvoll-sweep's Ctrl-C\n"
                                << stopped.err;
-  EXPECT_NE(stopped.err.find("(stopped); report in out\n"), std::string::npos) << stopped.err;
+  // Stopped at once, before any frame was sent, the status line says so too.
+  EXPECT_TRUE(stopped.err.find("(stopped); report in out\n") != std::string::npos ||
+              stopped.err.find("(stopped); report in out; no frame was sent\n") !=
+                  std::string::npos)
+      << stopped.err;
   EXPECT_NE(ReadFile(dir / "out/summary.txt").find("stopped by the user"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "campaign/result.h"
@@ -60,9 +61,35 @@ TEST(BuiltinSuites, TheyHoldWhatTheirNamesPromise) {
   std::set<std::string> constants;
   for (std::size_t i = 0; i < Named("constant").size(); ++i)
     constants.insert(Named("constant").FrameName(i));
-  EXPECT_TRUE(constants.count("constant-0"));
+  EXPECT_EQ(constants.size(), 7u);
+  EXPECT_TRUE(constants.count("constant-im-1023")) << "bin 0 of the imaginary part too";
+  std::set<std::string> harmonics_names;
+  for (std::size_t i = 0; i < harmonics.size(); ++i) harmonics_names.insert(harmonics.FrameName(i));
+  for (const char* must :
+       {"cos-64-16", "cos-64-1000", "sin-63-1000", "cos-im-64-16", "cos-im-64-1000"})
+    EXPECT_TRUE(harmonics_names.count(must)) << must;
   EXPECT_EQ(Named("random:17:3").size(), 17u);
   EXPECT_EQ(Named("random:2:3").FrameName(1), "random-3-1");
+  EXPECT_EQ(Named("random:2:18446744073709551615").FrameName(1), "random-18446744073709551615-1");
+  // A built-in frame's name is a suite of that frame.
+  for (const char* frame :
+       {"constant-255", "impulse-7-512", "cos-im-64-1000", "random-7-3", "edge-max"}) {
+    const BuiltinSuite one = Named(frame);
+    ASSERT_EQ(one.size(), 1u) << frame;
+    EXPECT_EQ(one.FrameName(0), frame);
+  }
+}
+
+TEST(BuiltinSuites, NoFrameOfASuiteIsAllZeros) {
+  // A board that answers zeros would pass such a frame.
+  for (const char* s : kSuites) {
+    const BuiltinSuite suite = Named(s);
+    for (std::size_t i = 0; i < suite.size(); ++i) {
+      const FrameBytes frame = *FrameByName(suite.FrameName(i));
+      EXPECT_TRUE(std::any_of(frame.begin() + 9, frame.end(), [](std::uint8_t b) { return b; }))
+          << suite.FrameName(i);
+    }
+  }
 }
 
 TEST(BuiltinSuites, SamplesSitWhereTheNameSays) {
@@ -78,20 +105,45 @@ TEST(BuiltinSuites, SamplesSitWhereTheNameSays) {
   EXPECT_EQ(word(cos, 32), 0u);
   const FrameBytes sin = *FrameByName("sin-1-1000");
   EXPECT_EQ(word(sin, 32), 1000u << 16) << "the sine in the imaginary half";
+  const FrameBytes alternate = *FrameByName("cos-im-64-1000");
+  EXPECT_EQ(word(alternate, 0), 1000u << 16) << "bin 64's cosine in the imaginary half";
+  EXPECT_EQ(word(alternate, 1), 0xFC180000u) << "-1000";
+  EXPECT_EQ(word(*FrameByName("constant-im-1023"), 77), 1023u << 16);
   EXPECT_EQ(word(*FrameByName("constant--1"), 77), 0xFFFFu);
   EXPECT_NE(*FrameByName("random-1-0"), *FrameByName("random-2-0")) << "the seed matters";
   EXPECT_NE(*FrameByName("random-1-0"), *FrameByName("random-1-1")) << "the index matters";
 }
 
 TEST(BuiltinSuites, NamesThatAreNoFrameAreRefused) {
-  for (const char* name :
-       {"", "impulse", "impulse-128-1", "impulse-0-32768", "impulse--1-5", "impulse-0-+5",
-        "impulse-0-5-", "cos-0-16", "cos-65-16", "sin-1--16", "constant-40000", "constant-",
-        "random-1", "random-x-1", "edge-nothing", "IMPULSE-0-1", "impulse-0-1 "})
+  for (const char* name : {"",
+                           "impulse",
+                           "impulse-128-1",
+                           "impulse-0-32768",
+                           "impulse--1-5",
+                           "impulse-0-+5",
+                           "impulse-0-5-",
+                           "cos-0-16",
+                           "cos-65-16",
+                           "sin-1--16",
+                           "constant-40000",
+                           "constant-",
+                           "random-1",
+                           "random-x-1",
+                           "edge-nothing",
+                           "IMPULSE-0-1",
+                           "impulse-0-1 ",
+                           "cos-im-0-16",
+                           "cos-im-1--16",
+                           "sin-im-1-16",
+                           "constant-im-",
+                           "constant-re-1",
+                           "random-18446744073709551616-0",
+                           "random--1-0"})
     EXPECT_FALSE(FrameByName(name)) << '"' << name << '"';
   std::string error;
-  for (const char* suite : {"random", "random:0:1", "random:5", "random:5:", "random:a:1",
-                            "random:100000001:1", "Impulses", "edge"}) {
+  for (const char* suite :
+       {"random", "random:0:1", "random:5", "random:5:", "random:a:1", "random:100000001:1",
+        "random:1:18446744073709551616", "random:1:-1", "Impulses", "edge"}) {
     EXPECT_FALSE(BuiltinSuite::Named(suite, error)) << suite;
     EXPECT_FALSE(error.empty());
   }

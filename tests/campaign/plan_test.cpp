@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "fft/script_writer.h"
+#include "hexfile/convert.h"
 #include "tempdir.h"
 
 namespace brunsvoll::campaign {
@@ -85,10 +88,15 @@ TEST(Plan, AFolderGivesItsFramesByNameAndSkipsWhatIsNotOneFrame) {
   const std::pair<const char*, const char*> expected[] = {
       {"a-script.asm", ""},
       {"b-image.bin", ""},
-      {"c-short.bin", "not one frame of 128 words: the frame holds 64 words; 128 needed"},
-      {"d-text.txt", "not one frame of 128 words: the first byte sent is 74, not 33"},
-      {"e-two.bin", "not one frame of 128 words: 521 bytes were sent after the frame"},
-      {"f-empty.asm", "not one frame of 128 words: no frame has been sent"},
+      {"c-short.bin",
+       "not one frame of 128 words: read as a binary image, the frame holds 64 words; 128 "
+       "needed"},
+      {"d-text.txt",
+       "not one frame of 128 words: read as a script (as \"Convert to bin\" reads it) it "
+       "converts to 0 bytes, ending at the byte 74 hex ('t') at offset 0"},
+      {"e-two.bin",
+       "not one frame of 128 words: read as a binary image, 521 bytes after the frame"},
+      {"f-empty.asm", "not one frame of 128 words: the file is empty"},
       {"g-fifo", "cannot be read: not a regular file"},
   };
   for (std::size_t i = 0; i < plan.size(); ++i) {
@@ -102,6 +110,42 @@ TEST(Plan, AFolderGivesItsFramesByNameAndSkipsWhatIsNotOneFrame) {
   EXPECT_EQ(script[0], 0x33);
   EXPECT_EQ(script[9 + 3], 0x00) << "sample 0: cos 1 = 512 units, sin 0";
   EXPECT_EQ(script[9 + 2], 0x02);
+}
+
+TEST(Plan, AFrameScriptIsWhatConvertToBinMakesOfIt) {
+  // The frame the campaign sends is the image "Convert to bin" makes, byte
+  // for byte, whatever trails the script's digits.
+  TempDir dir;
+  const std::string script = CosSinScript();
+  for (const std::string& tail :
+       {std::string(), std::string("\x1A"), std::string("\t"), std::string("\r\n\x1A"),
+        std::string("\t\t12", 5), std::string("\0", 1)}) {
+    const std::string path = dir.Write("s.asm", script + tail);
+    ConversionVars vars;
+    std::array<std::uint8_t, kTxBufSize> tx_buf{};
+    std::int32_t tx_len = 0;
+    const ConvertResult converted =
+        ConvertToBin(PosixFiles(), path, dir / "s.bin", vars, tx_buf, tx_len);
+    ASSERT_EQ(converted.converted, 521);
+    const FileFrame frame = ReadFrameFile(path, "s.asm");
+    ASSERT_TRUE(frame.bytes) << frame.problem;
+    EXPECT_TRUE(std::equal(frame.bytes->begin(), frame.bytes->end(), tx_buf.begin()));
+  }
+}
+
+TEST(SuiteFile, ALineWithANulIsRefusedByItsNumberAndColumn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("impulses\nframes/\0x\n", 19),
+       "line 2: holds a NUL byte (at column 8), which no suite's name can hold"},
+      {std::string("# a comment \0\nimpulses\n", 24), "line 1: holds a NUL byte (at column 13)"},
+      {std::string("\0", 1), "line 1: holds a NUL byte (at column 1)"},
+  };
+  for (const auto& [text, message] : cases) {
+    std::vector<SuiteLine> lines;
+    std::string error;
+    EXPECT_FALSE(ParseSuiteFile(text, lines, error));
+    EXPECT_TRUE(error.starts_with(message)) << error;
+  }
 }
 
 TEST(Plan, ASuiteFileNamesSuitesFoldersAndFilesRelativeToItself) {

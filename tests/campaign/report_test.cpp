@@ -97,15 +97,17 @@ TEST(Report, JunitReadByJunitparserCountsWhatTheSummaryCounts) {
   const auto r =
       RunProcess({"/usr/bin/python3", JUNIT_COUNTS, dir / "report/junit.xml"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string skipped = std::to_string(std::stoi(m[5]) + std::stoi(m[6]));
+  // A frame not sent (SKIPPED) is an error, as one with no answer; out of
+  // range is skipped.
+  const std::string errors = std::to_string(std::stoi(m[4]) + std::stoi(m[6]));
   const std::string counts = std::string(m[1]) + " failures " + std::string(m[3]) + " errors " +
-                             std::string(m[4]) + " skipped " + skipped;
+                             errors + " skipped " + std::string(m[5]);
   EXPECT_NE(r.out.find("suites 2\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("tests " + counts + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("cases " + counts + "\n"), std::string::npos) << r.out;
   // Each case: its result and the check's listing as its output.
-  const char* const kinds[] = {"passed",  "failure", "error", "skipped",
-                               "skipped", "failure", "passed"};
+  const char* const kinds[] = {"passed", "failure", "error", "skipped",
+                               "error",  "failure", "passed"};
   const char* const suites[] = {"built-in", "frames, <odd>"};
   for (std::size_t i = 0; i < std::size(kSamples); ++i) {
     // The byte that is not UTF-8 as every file of the report writes it.

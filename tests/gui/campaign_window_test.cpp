@@ -65,7 +65,7 @@ TEST_F(CampaignWindowTest, RunsOnEdit4sPortAndShowsFailuresFirstWithTheirListing
   // Failures first, in the campaign's order: every frame fails by the
   // flipped bit, the frames out of range too (the fault is named), and the
   // file that is no frame comes last.
-  EXPECT_EQ(Cell(w, 0, 1), "constant-0");
+  EXPECT_EQ(Cell(w, 0, 1), "constant-im-1023");
   for (int row = 0; row < 16; ++row) {
     EXPECT_EQ(Cell(w, row, 3), "FAIL") << row;
     EXPECT_TRUE(Cell(w, row, 10).starts_with("flip-bit") ||

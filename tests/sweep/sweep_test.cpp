@@ -8,50 +8,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
-#include <sstream>
 #include <thread>
 
 #include "board_process.h"
 #include "campaign/frames.h"
 #include "check/fault_catalogue.h"
-#include "run_process.h"
-#include "tempdir.h"
+#include "sweep_run.h"
 
 namespace brunsvoll::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-ProcessResult Sweep(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), BRUNSVOLL_SWEEP);
-  return RunProcess(args, "", dir.path(), {}, 60);
-}
-
-// The summary's frame lines (between its title and its totals).
-std::vector<std::string> FrameLines(const std::string& summary) {
-  std::istringstream in(summary);
-  std::vector<std::string> lines;
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line) && !line.starts_with("totals: ")) lines.push_back(line);
-  return lines;
-}
-
-std::string Totals(const std::string& summary) {
-  std::smatch m;
-  return std::regex_search(summary, m, std::regex("totals: [^\n]*")) ? m.str() : "";
-}
-
-// The frames the board transformed, from its report lines.
-int Transformed(const TempDir& board_dir) {
-  const std::string err = ReadFile(board_dir / "err");
-  int n = 0;
-  for (auto at = err.find("transformed a frame"); at != std::string::npos;
-       at = err.find("transformed a frame", at + 1))
-    ++n;
-  return n;
-}
 
 TEST(Sweep, ACorrectBoardPassesEveryFrameAndTheRunExitsZero) {
   TempDir dir, board_dir;
@@ -88,7 +55,7 @@ TEST(Sweep, AFaultyBoardFailsTheRunAndTheReportNamesItsFrames) {
         << line;
     EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << "on standard output: " << line;
   }
-  EXPECT_TRUE(lines[0].starts_with("constant-0  " + board.Port() + "  FAIL")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("constant-im-1023  " + board.Port() + "  FAIL")) << lines[0];
   // The frame sent and the answer received, kept for the replay.
   const auto frame = campaign::FrameByName("constant-255");
   EXPECT_EQ(ReadFile(dir / "out/frames/00003-constant-255.sent"),
@@ -227,7 +194,7 @@ TEST(Sweep, UsageAndSuitesThatCannotBeReadExitTwo) {
   EXPECT_EQ(version.out, "brunsvoll-sweep " BRUNSVOLL_VERSION "\n");
 }
 
-TEST(Sweep, UserFramesAreSentByNameAndAFileThatIsNoFrameIsSkippedUnsent) {
+TEST(Sweep, UserFramesAreSentByNameAndAFileThatIsNoFrameIsSkippedUnsentAndFailsTheRun) {
   TempDir dir, board_dir;
   BoardProcess board(board_dir, {"--no-link", "--fast"});
   ASSERT_EQ(::mkdir((dir / "frames").c_str(), 0777), 0);
@@ -236,16 +203,21 @@ TEST(Sweep, UserFramesAreSentByNameAndAFileThatIsNoFrameIsSkippedUnsent) {
   dir.Write("frames/broken.bin", std::string(frame->begin(), frame->begin() + 100));
   dir.Write("nightly.suite", "# the nightly run\nframes tolerance 32\nimpulses\n");
   const auto r = Sweep(dir, {"--port", board.Port(), "nightly.suite", "--report", "out"});
-  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(r.status, 1) << "a frame meant to run and not sent fails the run\n" << r.err << r.out;
   const std::string summary = ReadFile(dir / "out/summary.txt");
-  EXPECT_NE(summary.find("broken.bin  -  SKIPPED  diagnosis: not one frame of 128 words: the "
-                         "frame holds 22 words and 3 bytes; 128 needed"),
+  EXPECT_NE(summary.find("broken.bin  -  SKIPPED  diagnosis: not one frame of 128 words: read as "
+                         "a binary image, the frame holds 22 words and 3 bytes; 128 needed"),
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find("mine.bin  " + board.Port() + "  PASS"), std::string::npos);
   EXPECT_EQ(Totals(summary),
             "totals: 67 frames, 66 passed, 0 failed, 0 no answer, 0 out of range, 1 skipped");
   EXPECT_EQ(Transformed(board_dir), 66) << "the broken file is never sent";
+  EXPECT_EQ(r.out.find("no frame was sent"), std::string::npos) << r.out;
+  const auto junit = JunitCounts(dir / "out/junit.xml");
+  EXPECT_NE(junit.out.find("\ncases 67 failures 0 errors 1 skipped 0\n"), std::string::npos)
+      << junit.out << junit.err;
+  EXPECT_NE(junit.out.find("\ncase frames/broken.bin error 0\n"), std::string::npos) << junit.out;
 }
 
 // Starts the sweep with standard error on `err_fd`; its pid.
