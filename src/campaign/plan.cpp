@@ -12,6 +12,7 @@
 #include "check/board_check.h"
 #include "check/check_report.h"
 #include "core/failure_reasons.h"
+#include "core/numtext.h"
 #include "hexfile/convert.h"
 
 namespace brunsvoll::campaign {
@@ -87,11 +88,6 @@ std::string FileFrameFault(const CheckFault& fault) {
   return text;
 }
 
-std::string HexByte(std::uint8_t b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[b >> 4], kDigits[b & 15]};
-}
-
 // Where the reading of a script ended: "at the end of the file", "at the
 // byte 47 hex ('G') at offset 100", ...
 std::string ScriptEndText(const ScriptImage& image, const std::string& script) {
@@ -105,7 +101,7 @@ std::string ScriptEndText(const ScriptImage& image, const std::string& script) {
     case ScriptEnd::kNonHexByte:
       break;
   }
-  std::string text = "at the byte " + HexByte(image.byte) + " hex";
+  std::string text = "at the byte " + IntToHex(image.byte, 2) + " hex";
   if (image.byte > 32 && image.byte < 127) text += std::string(" ('") + char(image.byte) + "')";
   text += " at offset " + std::to_string(image.offset);
   if (image.offset == 0 && StartsWithByteOrderMark(script))

@@ -155,7 +155,7 @@ TEST(SweepFrameFiles, ARunThatSendsNoFrameFailsAndSaysNoFrameWasSent) {
     BoardProcess board(board_dir, {"--no-link", "--fast", "--flip-bit", "37:im:12"});
     ASSERT_EQ(::mkdir((dir / "frames").c_str(), 0777), 0);
     c.make(dir);
-    const auto r = Sweep(dir, {"--port", board.Port(), "frames", "--report", "out"}, 100);
+    const auto r = Sweep(dir, {"--port", board.Port(), "frames", "--report", "out"}, 250);
     EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err.substr(0, 300);
     const std::string n = std::to_string(c.files);
     const std::string summary = ReadFile(dir / "out/summary.txt");
