@@ -132,7 +132,8 @@ void TForm1::Runcampaign1Click(QObject*) {
   const std::string summary =
       "Campaign " + campaign::TotalsLine(out.totals) + (out.run.stopped ? " (stopped)" : "") +
       "; report in " + choice->report +
-      (out.totals.sent == 0 ? std::string("; ") + campaign::kNoFrameSent : std::string());
+      (campaign::NoFrameSent(out.totals) ? std::string("; ") + campaign::kNoFrameSent
+                                         : std::string());
   SetStatus(summary);
   auto* window = new CampaignWindow(run.TakeResults(), summary, this);
   window->setAttribute(Qt::WA_DeleteOnClose);

@@ -336,7 +336,7 @@ void Append(std::FILE* part, std::FILE* out) {
 // What happened to the ports and the run, for the summary and the page.
 std::vector<std::string> Notes(const RunSummary& run, const Totals& totals) {
   std::vector<std::string> notes;
-  if (totals.sent == 0) notes.push_back(kNoFrameSent);
+  if (NoFrameSent(totals)) notes.push_back(kNoFrameSent);
   for (const PortSummary& p : run.ports) {
     std::string note = "port " + EscapedName(p.name) + ": " + N(p.frames) + " frames";
     if (p.given_up)

@@ -41,9 +41,11 @@ struct Totals {
   std::size_t sent = 0;  // frames whose bytes went to a port (or were replayed)
   double seconds = 0;
 };
-// What the report, standard output and the window say of a run that sent no
-// frame at all: nothing was judged, and the run fails.
+// What the report, standard output and the window say of a run whose frames
+// were none of them sent: nothing was judged, and the run fails. (A run with
+// no result at all says why instead: stopped, or a replay of no frame.)
 inline constexpr char kNoFrameSent[] = "no frame was sent";
+inline bool NoFrameSent(const Totals& totals) { return totals.frames > 0 && totals.sent == 0; }
 // Counts one result into the totals.
 void Tally(Totals& totals, const FrameResult& result);
 // "totals: 12 frames, 10 passed, 1 failed, 1 no answer, 0 out of range, 0 skipped"

@@ -57,11 +57,7 @@ TEST(CampaignBatch, CancelOfEitherDialog) {
                                 dir.path());
   EXPECT_EQ(stopped.status, 1) << "stopped before its end, as brunsvoll-sweep's Ctrl-C\n"
                                << stopped.err;
-  // Stopped at once, before any frame was sent, the status line says so too.
-  EXPECT_TRUE(stopped.err.find("(stopped); report in out\n") != std::string::npos ||
-              stopped.err.find("(stopped); report in out; no frame was sent\n") !=
-                  std::string::npos)
-      << stopped.err;
+  EXPECT_NE(stopped.err.find("(stopped); report in out\n"), std::string::npos) << stopped.err;
   EXPECT_NE(ReadFile(dir / "out/summary.txt").find("stopped by the user"), std::string::npos);
 }
 

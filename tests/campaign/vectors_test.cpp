@@ -165,7 +165,7 @@ TEST(Vectors, AnExportRemovesOnlyTheVectorsAndOutputsAnEarlierOneLeft) {
   ASSERT_EQ(::mkdir((dir / "vectors").c_str(), 0777), 0);
   ASSERT_EQ(::mkdir((dir / "vectors/00007-folder.out.hex").c_str(), 0777), 0);
   for (const char* name : {"00400-old.in.hex", "00400-old.expected.hex", "00400-old.out.hex",
-                           "00000-constant-0.out.hex", "notes.txt", "1234-x.out.hex"})
+                           "00000-constant-im-1023.out.hex", "notes.txt", "1234-x.out.hex"})
     dir.Write(std::string("vectors/") + name, "kept?\n");
   ASSERT_EQ(
       ::symlink((dir / "vectors/notes.txt").c_str(), (dir / "vectors/00001-l.in.hex").c_str()), 0);
@@ -175,7 +175,7 @@ TEST(Vectors, AnExportRemovesOnlyTheVectorsAndOutputsAnEarlierOneLeft) {
   for (const char* gone :
        {"00400-old.in.hex", "00400-old.expected.hex", "00400-old.out.hex", "00001-l.in.hex"})
     EXPECT_EQ(std::count(entries.begin(), entries.end(), gone), 0) << gone;
-  EXPECT_FALSE(Exists(dir / "vectors/00000-constant-0.out.hex"))
+  EXPECT_FALSE(Exists(dir / "vectors/00000-constant-im-1023.out.hex"))
       << "a stale output of the same frame would be judged as the simulation's";
   EXPECT_EQ(ReadFile(dir / "vectors/notes.txt"), "kept?\n") << "nor through the link";
   EXPECT_EQ(ReadFile(dir / "vectors/1234-x.out.hex"), "kept?\n");

@@ -15,7 +15,7 @@
 #include "board_process.h"
 #include "campaign/frames.h"
 #include "fft/script_writer.h"
-#include "sweep_run.h"
+#include "sweep_process.h"
 
 namespace brunsvoll::testing {
 namespace {
@@ -170,7 +170,7 @@ TEST(SweepFrameFiles, ARunThatSendsNoFrameFailsAndSaysNoFrameWasSent) {
         << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 300));
     EXPECT_EQ(Transformed(board_dir), 0) << c.what;
     // Every frame not sent is an error for a CI server.
-    const auto junit = JunitCounts(dir / "out/junit.xml");
+    const auto junit = JunitCounts(JUNIT_COUNTS, dir / "out/junit.xml");
     EXPECT_NE(junit.out.find("\ncases " + n + " failures 0 errors " + n + " skipped 0\n"),
               std::string::npos)
         << c.what << "\n"

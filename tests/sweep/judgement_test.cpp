@@ -7,7 +7,7 @@
 
 #include "board_process.h"
 #include "campaign/frames.h"
-#include "sweep_run.h"
+#include "sweep_process.h"
 
 namespace brunsvoll::testing {
 namespace {

@@ -1,5 +1,5 @@
-// brunsvoll-sweep as a process in a test's folder, for the tests of the
-// report and the replay: run to its end, or started and ended by a signal.
+// brunsvoll-sweep as a process in a test's folder: run to its end, or
+// started and ended by a signal; and what its report and its boards say.
 #pragma once
 
 #include <fcntl.h>
@@ -50,6 +50,23 @@ inline int Transformed(const TempDir& board_dir) {
   return n;
 }
 
+// The summary's totals line, or "".
+inline std::string Totals(const std::string& summary) {
+  for (const std::string& line : Lines(summary))
+    if (line.starts_with("totals: ")) return line;
+  return "";
+}
+
+// What python3-junitparser reads in a junit.xml, by the script `counts`
+// (tests/campaign/junit_counts.py, which tells its lines): the counts and
+// one line a case.
+inline ProcessResult JunitCounts(const std::string& counts, const std::string& junit,
+                                 const std::string& said = "") {
+  std::vector<std::string> argv{"/usr/bin/python3", counts, junit};
+  if (!said.empty()) argv.push_back(said);
+  return RunProcess(argv, "", "/", {}, 60);
+}
+
 // brunsvoll-sweep started in `dir`, its output streams in dir/stdout and
 // dir/stderr; ended by a signal or waited for.
 class SweepProcess {
@@ -88,7 +105,7 @@ class SweepProcess {
 };
 
 // A report in dir/FOLDER whose every frame is kept: the `constant` suite
-// (7 frames, constant-0 to constant--1024) against a board that flips bit 12
+// (7 frames, constant-im-1023 to constant--1024) against a board that flips bit 12
 // of bin 37's imaginary word, so that each fails. The kept frame of
 // constant-255 is frames/00003-constant-255.sent and .answer.
 inline ProcessResult KeptReport(const TempDir& dir, const std::string& folder) {

@@ -13,7 +13,7 @@
 #include "board_process.h"
 #include "campaign/frames.h"
 #include "check/fault_catalogue.h"
-#include "sweep_run.h"
+#include "sweep_process.h"
 
 namespace brunsvoll::testing {
 namespace {
@@ -214,7 +214,7 @@ TEST(Sweep, UserFramesAreSentByNameAndAFileThatIsNoFrameIsSkippedUnsentAndFailsT
             "totals: 67 frames, 66 passed, 0 failed, 0 no answer, 0 out of range, 1 skipped");
   EXPECT_EQ(Transformed(board_dir), 66) << "the broken file is never sent";
   EXPECT_EQ(r.out.find("no frame was sent"), std::string::npos) << r.out;
-  const auto junit = JunitCounts(dir / "out/junit.xml");
+  const auto junit = JunitCounts(JUNIT_COUNTS, dir / "out/junit.xml");
   EXPECT_NE(junit.out.find("\ncases 67 failures 0 errors 1 skipped 0\n"), std::string::npos)
       << junit.out << junit.err;
   EXPECT_NE(junit.out.find("\ncase frames/broken.bin error 0\n"), std::string::npos) << junit.out;

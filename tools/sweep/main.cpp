@@ -52,7 +52,7 @@ void PrintResult(const campaign::FrameResult& r) {
 void PrintEnd(const campaign::Totals& totals, const campaign::RunSummary& run,
               const std::string& report) {
   std::printf("%s\n", campaign::TotalsLine(totals).c_str());
-  if (totals.sent == 0) std::printf("%s\n", campaign::kNoFrameSent);
+  if (campaign::NoFrameSent(totals)) std::printf("%s\n", campaign::kNoFrameSent);
   for (const auto& p : run.ports)
     if (p.given_up)
       std::printf("port %s given up: frames without an answer in a row\n",
