@@ -46,20 +46,11 @@ std::optional<AnswerWords> AnswerWordsOf(std::span<const std::uint8_t> received)
   return words;
 }
 
-Diagnosis Diagnose(const FrameWords& sent, const AnswerWords& got) {
-  Diagnosis d;
-  const AnswerWords reference = AnswerWordsFor(FixedFft(sent));
-  for (std::size_t i = 0; i < kAnswerParts; ++i) {
-    if (got[i] == reference[i]) continue;
-    if (d.differing_parts++ == 0)
-      d.first_difference = PartDifference{{static_cast<int>(i / 2), (i % 2) != 0},
-                                          bf::FieldValue(got[i]),
-                                          bf::FieldValue(reference[i]),
-                                          got[i],
-                                          reference[i]};
-  }
-  d.bit_exact = d.differing_parts == 0;
-  if (d.bit_exact) return d;
+namespace {
+
+// The faults of the catalogue that reproduce `got` exactly, or the closest.
+void MatchFaults(const FrameWords& sent, const AnswerWords& reference, const AnswerWords& got,
+                 Diagnosis& d) {
   const FaultContext context{sent, reference, got};
   for (const FaultRow& row : FaultCatalogue()) {
     const std::optional<FaultVariant> variant = row.make(context);
@@ -73,6 +64,41 @@ Diagnosis Diagnose(const FrameWords& sent, const AnswerWords& got) {
     }
   }
   if (!d.matches.empty()) d.closest.reset();
+}
+
+}  // namespace
+
+Diagnosis Diagnose(const FrameWords& sent, const AnswerWords& received) {
+  Diagnosis d;
+  const AnswerWords reference = AnswerWordsFor(FixedFft(sent));
+  // Each word as a sound board sends it: the reference's words have bits
+  // 31..18 zero.
+  AnswerWords values = received;
+  for (std::uint32_t& word : values) word = bf::WithoutSignExtension(word);
+  for (std::size_t i = 0; i < kAnswerParts; ++i) {
+    if (values[i] == reference[i]) continue;
+    if (d.differing_parts++ == 0)
+      d.first_difference = PartDifference{{static_cast<int>(i / 2), (i % 2) != 0},
+                                          bf::FieldValue(values[i]),
+                                          bf::FieldValue(reference[i]),
+                                          received[i],
+                                          reference[i]};
+  }
+  d.bit_exact = d.differing_parts == 0;
+  if (d.bit_exact) return d;
+  // A fault of the line is seen in the words as they came (a little-endian
+  // word can look like a sign extension); a fault of a board that
+  // sign-extends, in its values.
+  MatchFaults(sent, reference, received, d);
+  if (d.matches.empty() && values != received) {
+    Diagnosis by_value;
+    MatchFaults(sent, reference, values, by_value);
+    if (!by_value.matches.empty() ||
+        (by_value.closest && by_value.closest->differing_parts < d.closest->differing_parts)) {
+      d.matches = std::move(by_value.matches);
+      d.closest = std::move(by_value.closest);
+    }
+  }
   return d;
 }
 

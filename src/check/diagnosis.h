@@ -5,7 +5,10 @@
 // defines); the faults are the rows of check/fault_catalogue.h, each a
 // variant of the reference. The answer is compared as the 256 words the
 // board sent, all 32 bits of each, so that a fault of the byte stream (a
-// byte lost, the words in little-endian order) is seen as it arrived.
+// byte lost, the words in little-endian order) is seen as it arrived; only a
+// sign extension in bits 31..18 (copies of bit 17) is read as the value it
+// extends, on both sides, so that a board that sign-extends its values is
+// bit-exact exactly when its values are.
 //
 // Everything here is numbers and names, with no Qt and no listing: a program
 // that diagnoses thousands of answers calls Diagnose() and asks for a text

@@ -68,6 +68,12 @@ constexpr bool HasBadHighBits(std::uint32_t word) {
   const bool sign = (word >> (kFieldBits - 1) & 1u) != 0;
   return high != 0 && !(sign && high == kHighOnes);
 }
+// The word as a sound board sends it: a sign extension in bits 31..18
+// cleared, any other high bits kept, so that a board that sign-extends its
+// values compares word for word with one that does not.
+constexpr std::uint32_t WithoutSignExtension(std::uint32_t word) {
+  return HasStrayBits(word) && !HasBadHighBits(word) ? word & kFieldMask : word;
+}
 // The word that carries `value` (its low 18 bits) with bits 31..18 zero.
 constexpr std::uint32_t FieldWord(std::int32_t value) {
   return static_cast<std::uint32_t>(value) & kFieldMask;

@@ -94,6 +94,42 @@ TEST(Diagnosis, EachFaultTheBoardPlaysIsNamedExactlyAndAlone) {
   }
 }
 
+// Bits 31..18 of every word set to copies of bit 17, as a board that
+// sign-extends its values sends them.
+AnswerWords SignExtended(AnswerWords words) {
+  for (std::uint32_t& w : words)
+    if ((w & 0xFFFC0000u) == 0 && (w & 0x20000u) != 0) w |= 0xFFFC0000u;
+  return words;
+}
+
+TEST(Diagnosis, ASignExtendingBoardIsBitExactAndItsFaultsAreNamedAsASoundBoards) {
+  for (std::size_t f = 0; f < std::size(kFrames); ++f) {
+    const AnswerWords answer = SignExtended(BoardAnswer(kFrames[f]));
+    EXPECT_NE(answer, BoardAnswer(kFrames[f])) << "frame " << f << " has no negative value";
+    const Diagnosis d = Diagnose(kFrames[f], answer);
+    EXPECT_TRUE(d.bit_exact) << "frame " << f << ": " << BitExactText(d);
+    EXPECT_EQ(FaultText(d), "none");
+  }
+  for (const char* name : {"flip-bit", "stuck-bit", "round-nearest", "shift-8", "saturate",
+                           "twiddle-off-by-one", "conjugate-twiddles"}) {
+    const std::size_t fault = *board::FaultByName(name);
+    for (std::size_t f = 0; f < std::size(kFrames); ++f) {
+      const AnswerWords sound = Got(board::FaultyAnswer(fault, kFrames[f]));
+      const Diagnosis d = Diagnose(kFrames[f], SignExtended(sound));
+      EXPECT_FALSE(d.bit_exact) << name << " frame " << f;
+      EXPECT_EQ(FaultNames(d), FaultNames(Diagnose(kFrames[f], sound)))
+          << name << " frame " << f << ": " << FaultText(d);
+    }
+  }
+  // High bits that are no sign extension still make the word differ.
+  AnswerWords ones = BoardAnswer(kFrames[0]);
+  std::size_t positive = 0;
+  while ((ones[positive] & 0x20000u) != 0) ++positive;
+  ones[positive] |= 0xFFFC0000u;
+  const Diagnosis d = Diagnose(kFrames[0], ones);
+  EXPECT_EQ(d.differing_parts, 1);
+}
+
 TEST(Diagnosis, TextsOfTheFirstDifferenceAndTheFault) {
   const FrameWords& frame = kFrames[2];
   const std::size_t flip = *board::FaultByName("flip-bit");

@@ -74,25 +74,30 @@ struct HighBitsCase {
   // Every frame line holds it (with PORT for the board's port).
   std::string every_line;
   std::string constant_1;  // the line of constant-1 holds it
+  bool bit_exact;          // every frame's answer is the reference's, value for value
 };
 
 TEST(SweepHighBits, ASignExtendingBoardPassesAndHighBitsOnOtherValuesFailTheFrame) {
   const HighBitsCase cases[] = {
-      {{}, 0, "  PORT  PASS  ", "bit-exact yes  diagnosis: none"},
-      {{"--high-bits", "sign"}, 0, "  PORT  PASS  ", "  PASS  "},
+      {{}, 0, "  PORT  PASS  ", "bit-exact yes  diagnosis: none", true},
+      // A sign extension is read as the value it extends, in the check and
+      // in the comparison with the reference alike.
+      {{"--high-bits", "sign"}, 0, "  PORT  PASS  ", "bit-exact yes  diagnosis: none", true},
       // 0xFFFC0000 for 0: every non-negative value carries stray high bits.
       {{"--high-bits", "ones"},
        1,
        "  PORT  FAIL  ",
        "diagnosis: 256 words with bits 31..18 neither zero nor copies of bit 17 (the first at "
-       "bin 0 re: FFFC0080); fault: "},
+       "bin 0 re: FFFC0080); fault: ",
+       false},
       // One high bit of one word.
       {{"--flip-bit", "5:re:20"},
        1,
        "  PORT  FAIL  ",
        "diagnosis: 1 word with bits 31..18 neither zero nor copies of bit 17 (the first at bin 5 "
        "re: 00100000); fault: flip-bit: the answer is the reference with: bit 20 of bin 5's real "
-       "word"},
+       "word",
+       false},
   };
   for (const HighBitsCase& c : cases) {
     TempDir dir, board_dir;
@@ -108,7 +113,12 @@ TEST(SweepHighBits, ASignExtendingBoardPassesAndHighBitsOnOtherValuesFailTheFram
     every.replace(every.find("PORT"), 4, board.Port());
     const auto lines = FrameLines(ReadFile(dir / "out/summary.txt"));
     ASSERT_EQ(lines.size(), 92u) << shown;
-    for (const std::string& line : lines) EXPECT_NE(line.find(every), std::string::npos) << line;
+    for (const std::string& line : lines) {
+      EXPECT_NE(line.find(every), std::string::npos) << line;
+      if (c.bit_exact) {
+        EXPECT_NE(line.find("  bit-exact yes  "), std::string::npos) << line;
+      }
+    }
     bool found = false;
     for (const std::string& line : lines)
       if (line.starts_with("constant-1  ")) {
