@@ -1,6 +1,7 @@
 // "Receive" on any bytes a read can deliver: the rx_hex store and the
-// hex-dump listing against a second construction of the listing rule, and
-// the failed and empty reads that must leave everything as it was.
+// hex-dump listing (as a read that starts an answer, and as one that
+// continues it) against a second construction of the listing rule, and the
+// failed and empty reads that must leave everything as it was.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -62,6 +63,15 @@ FUZZ_HARNESS std::vector<std::string> ReferenceListing(const std::string& hex) {
   return lines;
 }
 
+// A read that continues an answer at the place `start` of a line: the
+// listing of the line's earlier bytes (any) and the read together, the
+// earlier bytes' digits and gaps blank.
+FUZZ_HARNESS std::vector<std::string> ReferenceListing(const std::string& hex, std::size_t start) {
+  std::vector<std::string> lines = ReferenceListing(std::string(2 * start, '0') + hex);
+  for (std::size_t i = 0; i < 2 * start + 3 * (start / 4); ++i) lines[0][i] = ' ';
+  return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,5 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       brunsvoll::ReceptionListing(std::span<const std::uint8_t>(rx_buf.data(), n));
   FUZZ_CHECK(listing.size() == 2 * n / 64 + 1, std::to_string(listing.size()));
   FUZZ_CHECK(listing == ReferenceListing(hex), "the listing differs");
+
+  // The same read continuing an answer, at a place of the line the input
+  // picks.
+  const std::size_t start = static_cast<std::uint8_t>(old_char) % 32;
+  const std::vector<std::string> continued =
+      brunsvoll::ReceptionListing(std::span<const std::uint8_t>(rx_buf.data(), n), start);
+  FUZZ_CHECK(continued.size() == (2 * start + 2 * n) / 64 + 1, std::to_string(continued.size()));
+  FUZZ_CHECK(continued == ReferenceListing(hex, start), "the continued listing differs");
   return 0;
 }

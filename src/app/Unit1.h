@@ -227,6 +227,8 @@ class TForm1 : public QMainWindow {
   // read of up to 4096 bytes shown as a reception of its own.
   void ListTakenInput();
   void ShowReception(brunsvoll::Reception reception);
+  // "Send" and "Send binary": the `sent` bytes of tx_buf start a new answer.
+  void StartAnswer(std::size_t sent);
 
   brunsvoll::Application& app_;
   brunsvoll::PortLayer* ports_ = nullptr;
@@ -248,4 +250,6 @@ class TForm1 : public QMainWindow {
   // The input taken while acquisition runs, and the port's lost input.
   brunsvoll::PendingInput pending_;
   brunsvoll::LostInput lost_input_;
+  // Where the next reception falls in the dump of the answer.
+  brunsvoll::DumpGrid dump_grid_;
 };

@@ -61,10 +61,15 @@ void TForm1::Button4Click(QObject*) {
 void TForm1::Button3Click(QObject*) {
   const std::size_t sent =
       Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len).value;
+  StartAnswer(sent);
+  SetStatus(TransmittedText(sent));
+}
+
+void TForm1::StartAnswer(std::size_t sent) {
   KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
                    workspace::sent_len, workspace::answer_len);
   workspace::answer_overruns = 0;
-  SetStatus(TransmittedText(sent));
+  dump_grid_.Restart();
 }
 
 void TForm1::Button9Click(QObject*) {
@@ -76,9 +81,7 @@ void TForm1::Button9Click(QObject*) {
   }
   const auto count = static_cast<std::int32_t>(read.value);
   const std::size_t sent = Transmit(Ports(), workspace::com_handle, workspace::tx_buf, count).value;
-  KeepTransmission(std::span(workspace::tx_buf.data(), sent), workspace::sent_copy,
-                   workspace::sent_len, workspace::answer_len);
-  workspace::answer_overruns = 0;
+  StartAnswer(sent);
   SetStatus(SentBinaryText(read.value, sent));
 }
 
@@ -126,9 +129,11 @@ void TForm1::ShowReception(Reception reception) {
   KeepReception(std::span(workspace::rx_buf.data(), reception.count), workspace::answer_buf,
                 workspace::answer_len);
   if (CheckBox(1)->isChecked()) log_->Clear();
+  // A reception that continues the answer continues its dump's grid.
   for (const std::string& line :
-       ReceptionListing(std::span(workspace::rx_buf.data(), reception.count)))
+       ReceptionListing(std::span(workspace::rx_buf.data(), reception.count), dump_grid_.Start()))
     log_->Append(line);
+  dump_grid_.Advance(reception.count);
 }
 
 void TForm1::Button6Click(QObject*) {

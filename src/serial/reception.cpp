@@ -1,6 +1,7 @@
 #include "serial/reception.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/numtext.h"
 
@@ -22,11 +23,14 @@ void StoreRxHex(std::span<const std::uint8_t> bytes, std::array<char, kRxHexSize
   }
 }
 
-std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes) {
+std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes, std::size_t start) {
+  start %= kDumpLineBytes;
   std::vector<std::string> lines;
-  lines.reserve(2 * bytes.size() / kLineChars + 1);
-  std::string line;
-  std::size_t counted = 0;
+  lines.reserve((2 * start + 2 * bytes.size()) / kLineChars + 1);
+  // The places before the read's first byte, blank: its digits stand where
+  // the whole answer's dump has them.
+  std::size_t counted = 2 * start;
+  std::string line(counted + std::strlen(kGap) * (counted / kGroupChars), ' ');
   const auto put = [&](char c) {
     line += c;
     ++counted;

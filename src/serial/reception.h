@@ -21,11 +21,40 @@ namespace brunsvoll {
 // the first 2048 bytes. Positions after the text keep their contents.
 void StoreRxHex(std::span<const std::uint8_t> bytes, std::array<char, kRxHexSize>& rx_hex);
 
+// The bytes of one line of the dump: 8 words of 4.
+inline constexpr std::size_t kDumpLineBytes = 32;
+
+// Where the next reception falls in the dump of the board's answer: the
+// bytes received since the last transmission, counted modulo one line of the
+// dump. Unlike the answer the check keeps, it is not bounded, so a board
+// that keeps sending is listed on one grid for as long as it sends.
+class DumpGrid {
+ public:
+  // A transmission: the next reception starts an answer, at the line's start.
+  void Restart() { start_ = 0; }
+  // A reception of `count` bytes has been listed.
+  void Advance(std::size_t count) { start_ = (start_ + count % kDumpLineBytes) % kDumpLineBytes; }
+  // The place in its line (0 to 31) of the next reception's first byte.
+  std::size_t Start() const { return start_; }
+
+ private:
+  std::size_t start_ = 0;
+};
+
 // The listing of one read: its hex text, three spaces after every 8
 // characters, a line after every 64, and the final line (possibly empty).
 // Built from the bytes themselves, so a read longer than rx_hex holds is
 // listed whole: (2n div 64) + 1 lines for n bytes.
-std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes);
+//
+// A read that continues an answer at the place `start` (0 to 31, from
+// DumpGrid) of a line is listed on the answer's grid: its first line is
+// blank up to the place where the read's first byte falls (two spaces a
+// byte, three more for each word before it), so that the log stays as it was
+// and every group of 8 digits is a whole word of the answer in its column;
+// the rest of a word begun by the earlier read is a short group. With
+// `start` 0 the listing is the one above: (2 start + 2n) div 64 + 1 lines.
+std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes,
+                                          std::size_t start = 0);
 
 enum class ReceiveOutcome {
   kFailed,    // "ReadFile failed"

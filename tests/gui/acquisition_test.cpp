@@ -69,13 +69,14 @@ TEST_F(Acquisition, AStreamAt115200BaudIsListedWholeInReadsOfAtMost4096Bytes) {
 
   EXPECT_EQ(line.Lost(), 0u) << "bytes the terminal could not take: its queue overran";
   EXPECT_EQ(ReadTotal(), stream.size()) << "every byte delivered is listed by the ticks";
-  // The log, parsed back: each read's own listing, in order.
+  // The log, parsed back: each read's own listing, in order, each on the
+  // stream's grid where the one before it ended.
   std::vector<std::string> expected;
   std::size_t at = 0;
   for (const std::size_t n : Reads()) {
     EXPECT_LE(n, 4096u);
     for (std::string& l :
-         DumpLines(std::string_view(stream).substr(std::min(at, stream.size()), n)))
+         DumpLines(std::string_view(stream).substr(std::min(at, stream.size()), n), at % 32))
       expected.push_back(std::move(l));
     at += n;
   }

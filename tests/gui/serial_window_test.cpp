@@ -272,7 +272,10 @@ TEST_F(SerialWindow, SendBinaryOfAFileThatCannotBeOpenedSendsNothing) {
 
 TEST_F(SerialWindow, ReceiveListsEachReadAndKeepsItsHexText) {
   ConnectToBoard();
+  // Each read after a "Send" (of nothing: none is converted) starts an
+  // answer, and is listed as one read.
   for (const std::size_t n : {4, 10, 32, 33, 1500, 4096}) {
+    Press(form().Button3);
     const std::string bytes = Stream(n, n);
     board.Send(bytes);
     const std::size_t before = LogLines().size();
@@ -283,13 +286,40 @@ TEST_F(SerialWindow, ReceiveListsEachReadAndKeepsItsHexText) {
     EXPECT_EQ(RxHex(0, text), Hex(bytes).substr(0, text)) << n;
   }
   // The examples as they read.
+  Press(form().Button3);
   board.Send(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A"));
   Press(form().Button5);
   EXPECT_EQ(Status(), "10 bytes read");
   EXPECT_EQ(LogLines().back(), "01020304   05060708   090A");
+  Press(form().Button3);
   board.Send("\xDE\xAD\xBE\xEF");
   Press(form().Button5);
   EXPECT_EQ(LogLines().back(), "DEADBEEF   ");
+}
+
+// Presses of "Receive" with no transmission between them take one answer in
+// pieces: each continues the grid of the one before, so that the answer's
+// words stay whole in their columns; "Send binary" starts the next answer.
+TEST_F(SerialWindow, ReadsOfOneAnswerContinueItsGridUntilTheNextTransmission) {
+  ConnectToBoard();
+  form().Edit3->setText(QString::fromStdString(dir.Write("one.bin", "\x33")));
+  Press(form().Button9);
+  board.Send(std::string("\x00\x00\x00\x04\x00", 5));
+  Press(form().Button5);
+  board.Send(std::string("\x03\xFF\xFE\x00\x00\x00\x07", 7));
+  Press(form().Button5);
+  EXPECT_EQ(LinesSince(0),
+            (std::vector<std::string>{"", "00000004   00", "             03FFFE   00000007   "}))
+      << "the word 0003FFFE in its column, not 03FFFE00";
+  Press(form().Button9);
+  board.Send("\xDE\xAD\xBE");
+  Press(form().Button5);
+  EXPECT_EQ(LogLines().back(), "DEADBE") << "a new answer starts its line";
+  form().CheckBox(1)->setChecked(true);
+  board.Send("\xEF\x01");
+  Press(form().Button5);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"      EF   01"}))
+      << "\"Erase data\" empties the log; the answer goes on on its grid";
 }
 
 TEST_F(SerialWindow, AShorterReadLeavesTheOlderTextBehindIt) {
@@ -303,7 +333,8 @@ TEST_F(SerialWindow, AShorterReadLeavesTheOlderTextBehindIt) {
   EXPECT_EQ(RxHex(0, 10), Hex(second));
   EXPECT_EQ(RxHex(10, 90), Hex(first).substr(10));
   EXPECT_EQ(rx_hex[100], '\0');
-  EXPECT_EQ(LinesSince(before), DumpLines(second)) << "only the new bytes are listed";
+  EXPECT_EQ(LinesSince(before), DumpLines(second, 50 % 32))
+      << "only the new bytes are listed, on the grid of the 50 before them";
 }
 
 TEST_F(SerialWindow, EraseDataClearsTheLogOnlyWhenDataCame) {

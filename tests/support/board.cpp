@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -119,6 +120,12 @@ std::vector<std::string> DumpLines(std::string_view bytes) {
     lines.push_back(line);
     if (chunk.size() < 64) return lines;
   }
+}
+
+std::vector<std::string> DumpLines(std::string_view bytes, std::size_t start) {
+  std::vector<std::string> lines = DumpLines(std::string(start, '\0') + std::string(bytes));
+  std::fill_n(lines.front().begin(), 2 * start + 3 * (start / 4), ' ');
+  return lines;
 }
 
 std::string HexToBytes(std::string_view hex) {

@@ -54,6 +54,10 @@ std::string Hex(std::string_view bytes);
 // of 8 that are followed by three spaces, except an incomplete last group;
 // the line after the last full one is always there, even when empty.
 std::vector<std::string> DumpLines(std::string_view bytes);
+// The dump of a read that continues an answer at the place `start` (0 to 31)
+// of a line: the dump of that line's earlier bytes and the read together,
+// the earlier bytes' digits and gaps blanked.
+std::vector<std::string> DumpLines(std::string_view bytes, std::size_t start);
 
 // The bytes of a hex text, all non-hex characters (the listing's spaces)
 // skipped.
