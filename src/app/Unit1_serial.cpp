@@ -229,6 +229,8 @@ void TForm1::Disconnect1Click(QObject*) {
   // Acquisition needs the port; its taking ends before the port closes.
   Timer1->stop();
   pending_.Stop();
+  const bool was_open = workspace::com_handle >= 0;
   Disconnect(Ports(), workspace::com_handle);
   ShowConnection();
+  if (was_open) SetStatus(open_port_ + " closed");
 }

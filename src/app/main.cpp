@@ -1,7 +1,10 @@
 // The Brunsvoll workbench. `brunsvoll --defaults` starts with the start
-// values instead of the settings kept from the last run.
+// values instead of the settings kept from the last run; an argument that is
+// neither the program's nor Qt's is refused (src/app/options.h).
 #include <QApplication>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "app/Unit1.h"
 #include "app/keptsettings.h"
@@ -17,9 +20,17 @@ int main(int argc, char** argv) {
   brunsvoll::ProgramOptions options = brunsvoll::ParseProgramOptions(argc, argv);
   if (const std::optional<int> status = brunsvoll::AnswerBeforeQt(options)) return *status;
   QApplication::setApplicationName(QString::fromLatin1(brunsvoll::Application::kTitle));
+  brunsvoll::DropRuntimeFolderNote();
   std::optional<brunsvoll::DisplayGuard> display_guard(std::in_place);
   QApplication qapp(options.qt_argc, options.qt_args.data());
   display_guard.reset();
+  // QApplication has taken Qt's own options out of the arguments.
+  if (const std::string unknown =
+          brunsvoll::UnknownArgument(options.qt_argc, options.qt_args.data());
+      !unknown.empty()) {
+    std::fputs(unknown.c_str(), stderr);
+    return brunsvoll::kUsageStatus;
+  }
   brunsvoll::QtDialogs dialogs;
   brunsvoll::Application app(dialogs, brunsvoll::PosixFiles());
   app.SetQuit([] { QCoreApplication::quit(); });

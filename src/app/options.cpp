@@ -59,12 +59,14 @@ std::string ProgramHelp() {
   }
   text +=
       "\n"
-      "The options every Qt program accepts, such as -platform NAME, apply.\n"
+      "The options every Qt program accepts, such as -platform NAME, -style NAME\n"
+      "and -display DISPLAY, apply. Any other argument is refused.\n"
       "\n"
       "Exit status:\n"
       "  0  the window was closed, or --help or --version wrote its text.\n"
       "  1  --help or --version could not write its text.\n"
-      "  2  there is no display to show the window on.\n";
+      "  2  there is no display to show the window on, or an argument is neither\n"
+      "     an option of the program's nor one of Qt's.\n";
   return text;
 }
 
@@ -73,7 +75,8 @@ std::string ProgramVersion() { return std::string("brunsvoll ") + BRUNSVOLL_VERS
 std::string MissingDisplay(const std::vector<char*>& qt_args) {
   for (std::size_t i = 1; i < qt_args.size() && qt_args[i]; ++i) {
     const std::string_view arg = qt_args[i];
-    if (arg == "-platform" || arg == "--platform") return "";
+    if (arg == "-platform" || arg == "--platform" || arg == "-display" || arg == "--display")
+      return "";
   }
   const std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
   // In a Wayland session Qt may take Wayland without an X display: let Qt
@@ -89,6 +92,14 @@ void ReportNoDisplay(const std::string& why) {
                            "); brunsvoll-batch runs scripts without one\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+std::string UnknownArgument(int qt_argc, char** qt_args) {
+  if (qt_argc < 2) return "";
+  const std::string_view arg = qt_args[1];
+  return std::string("brunsvoll: ") +
+         (arg.starts_with('-') ? "unknown option " : "unexpected argument ") + std::string(arg) +
+         "; 'brunsvoll --help' lists the options\n";
 }
 
 namespace {
@@ -123,7 +134,19 @@ void HoldingHandler(QtMsgType type, const QMessageLogContext& context, const QSt
   previous_handler(type, context, text);
 }
 
+constexpr char kRuntimeFolderNote[] = "QStandardPaths: XDG_RUNTIME_DIR not set";
+QtMessageHandler before_dropping = nullptr;
+
+void DroppingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QLatin1String(kRuntimeFolderNote))) return;
+  before_dropping(type, context, text);
+}
+
 }  // namespace
+
+void DropRuntimeFolderNote() {
+  if (!before_dropping) before_dropping = qInstallMessageHandler(DroppingHandler);
+}
 
 DisplayGuard::DisplayGuard() {
   held = new std::vector<HeldMessage>();

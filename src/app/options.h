@@ -50,8 +50,8 @@ std::string ProgramVersion();
 
 // Why the windows cannot be shown, or "" when they can as far as can be told
 // before Qt starts: Qt's X platform (xcb, the default without a Wayland
-// session) needs DISPLAY, unless another platform is chosen by -platform or
-// QT_QPA_PLATFORM.
+// session) needs DISPLAY or its -display option, unless another platform is
+// chosen by -platform or QT_QPA_PLATFORM.
 std::string MissingDisplay(const std::vector<char*>& qt_args);
 
 // Until the returned guard ends: Qt's diagnostics of a display it cannot
@@ -69,5 +69,20 @@ class DisplayGuard {
 // The one line and the exit status of a program that has no display.
 inline constexpr int kNoDisplayStatus = 2;
 void ReportNoDisplay(const std::string& why);
+
+// Qt's note that XDG_RUNTIME_DIR is not set ("QStandardPaths:
+// XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-USER'"), written at
+// every start from a shell without a desktop session: Qt then makes a
+// private folder of its own and goes on, so the note tells a user nothing to
+// act on. From the call on it is dropped; every other diagnostic of Qt goes
+// out as before. Called before QApplication is made.
+void DropRuntimeFolderNote();
+
+// The arguments QApplication leaves once it has taken its own (-platform,
+// -style, -display and the others it knows) are neither the program's nor
+// Qt's: the one line that names the first, or "" when none is left. The
+// program then exits with kUsageStatus before any window is shown.
+inline constexpr int kUsageStatus = 2;
+std::string UnknownArgument(int qt_argc, char** qt_args);
 
 }  // namespace brunsvoll

@@ -120,5 +120,26 @@ TEST_F(UnderAWindowManager, GraphWindowsStayInFrontOfTheMainWindow) {
   }
 }
 
+// Started as from a terminal with no desktop session: DISPLAY empty and the
+// display named by Qt's own -display option (beside -style), and no runtime
+// folder. The window comes up, closes with status 0, and standard error
+// stays empty (Qt makes its runtime folder under TMPDIR, here the test's).
+TEST_F(UnderAWindowManager, QtsOwnOptionsReachQtAndStandardErrorStaysQuiet) {
+  x_ = std::make_unique<XSession>(1600, 900);
+  ASSERT_TRUE(x_->Up()) << "Xvfb with openbox did not come up";
+  program_ = std::make_unique<DesktopProcess>(
+      *x_, dir_.path(),
+      std::vector<std::string>{"XDG_CONFIG_HOME=" + dir_.path(), "DISPLAY=", "XDG_RUNTIME_DIR=",
+                               "TMPDIR=" + dir_.path()},
+      std::vector<std::string>{"-display", x_->display(), "-style", "Fusion"});
+  ASSERT_EQ(x_->WaitForWindows(kMain).size(), 1u) << program_->Errors();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    x_->Tool({"wmctrl", "-c", kMain});
+    if (x_->WaitUntilGone(kMain, std::chrono::seconds(3))) break;
+  }
+  EXPECT_EQ(program_->Wait(), 0) << program_->Errors();
+  EXPECT_EQ(program_->Errors(), "");
+}
+
 }  // namespace
 }  // namespace brunsvoll::testing

@@ -94,6 +94,57 @@ TEST(ProgramOptions, AChosenPlatformStartsWithoutADisplay) {
   }
 }
 
+// An argument that is neither the program's nor Qt's is refused in one line
+// before any window is shown, wherever it stands; Qt's own options (here on
+// its offscreen platform, which needs no display) still start the program.
+TEST(ProgramOptions, AnUnknownArgumentIsOneLineAndStatusTwoAndQtsOwnOptionsPass) {
+  TempDir config;  // private (0700): also the runtime folder Qt asks for
+  const std::vector<std::string> offscreen{"XDG_CONFIG_HOME=" + config.path(),
+                                           "XDG_RUNTIME_DIR=" + config.path(),
+                                           "QT_QPA_PLATFORM=offscreen"};
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;  // "": it starts, and is stopped after two seconds
+  } cases[] = {
+      {"an unknown option",
+       {"--bogus"},
+       "brunsvoll: unknown option --bogus; 'brunsvoll --help' lists the options\n"},
+      {"an unknown option after Qt's and the program's",
+       {"-style", "Fusion", "--defaults", "-x"},
+       "brunsvoll: unknown option -x; 'brunsvoll --help' lists the options\n"},
+      {"an argument",
+       {"COM7"},
+       "brunsvoll: unexpected argument COM7; 'brunsvoll --help' lists the options\n"},
+      {"Qt's options", {"-style", "Fusion", "-reverse", "-qwindowtitle", "T", "--defaults"}, ""},
+      {"Qt's options written with two dashes", {"--style=Fusion", "--platform", "offscreen"}, ""},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = RunWorkbench(offscreen, c.args, c.err.empty() ? 2 : 20);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.status, -1) << c.name << ": it ended by itself: " << r.err;
+      EXPECT_EQ(r.err.find("brunsvoll:"), std::string::npos) << c.name << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.status, 2) << c.name;
+      EXPECT_EQ(r.err, c.err) << c.name;
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+  }
+}
+
+// Started from a shell with no desktop session (no XDG_RUNTIME_DIR), the
+// program prints nothing of Qt's runtime folder: Qt makes its own (under
+// TMPDIR, here the test's folder) and the program goes on quietly.
+TEST(ProgramOptions, NoRuntimeFolderIsNoNoteOnStandardError) {
+  TempDir tmp;
+  const ProcessResult r =
+      RunWorkbench({"-u", "XDG_RUNTIME_DIR", "TMPDIR=" + tmp.path(),
+                    "XDG_CONFIG_HOME=" + tmp.path(), "QT_QPA_PLATFORM=offscreen"},
+                   {}, 2);
+  EXPECT_EQ(r.status, -1) << "it ended by itself: " << r.err;
+  EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+}
+
 // Help and version texts that cannot be written are a failure.
 TEST(ProgramOptions, AnUnwritableStandardOutputFails) {
   TempDir dir;

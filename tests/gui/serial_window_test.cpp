@@ -198,6 +198,7 @@ TEST_F(SerialWindow, TheOpenPortIsShownBesideTheStatusLineAndDisconnectClosesIt)
   form().Disconnect1->trigger();
   EXPECT_EQ(com_handle, -1);
   EXPECT_EQ(shown(), "no port open");
+  EXPECT_EQ(Status(), board.name() + " closed") << "the port's name, as it was connected";
   for (QPushButton* b : PortButtons())
     EXPECT_FALSE(b->isEnabled()) << "as before Connect: " << b->objectName().toStdString();
   EXPECT_FALSE(form().Timer1->isActive()) << "acquisition needs the port";
