@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Brunsvoll's two commands, for a fresh Debian 12 machine:
-#   ./dev.sh start   installs what is missing, builds, starts the virtual board
-#                    and the workbench in the run folder run/
+#   ./dev.sh start [OPTION]...
+#                    installs what is missing, builds, starts the virtual board
+#                    and the workbench in the run folder run/; the options go
+#                    to the workbench (./dev.sh start --defaults)
 #   ./dev.sh test    installs what is missing, builds, runs every test, once
 #                    as built (a Release build, as a user and the package
 #                    build) and once under AddressSanitizer + UBSan, then
@@ -135,7 +137,7 @@ case "${1:-}" in
     else
       echo "The virtual board did not start (see run/board.log); starting the workbench alone."
     fi
-    ../build/src/app/brunsvoll
+    ../build/src/app/brunsvoll "${@:2}"
     ;;
   test)
     started=$SECONDS
@@ -174,7 +176,7 @@ case "${1:-}" in
     fi
     ;;
   *)
-    echo "usage: ./dev.sh start | test | fuzz [SECONDS] [TARGET...]" >&2
+    echo "usage: ./dev.sh start [OPTION]... | test | fuzz [SECONDS] [TARGET...]" >&2
     exit 2
     ;;
 esac

@@ -77,10 +77,16 @@ TEST(BoardBaud, TakesARateOfNoListAndRefusesWhatIsNoRate) {
       {"below the span", {BRUNSVOLL_BOARD, "--baud", "49"}},
       {"above the span", {BRUNSVOLL_BOARD, "--baud", "4000001"}},
   };
+  // A usage error: its reason in one line, then where the options are told
+  // (not the whole help).
   for (const auto& r : refused) {
     const auto result = RunProcess(r.args, "", dir.path());
     EXPECT_EQ(result.status, 2) << r.name;
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << r.name;
+    EXPECT_EQ(result.err.rfind("brunsvoll-board: --baud ", 0), 0u) << r.name << ": " << result.err;
+    const std::string try_help = "\nTry 'brunsvoll-board --help' for more information.\n";
+    EXPECT_TRUE(result.err.ends_with(try_help)) << r.name << ": " << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - try_help.size())
+        << r.name << ": two lines";
   }
 }
 

@@ -169,23 +169,40 @@ TEST(Sweep, APortThatCannotBeOpenedIsAnErrorWithTheSystemsReason) {
 
 TEST(Sweep, UsageAndSuitesThatCannotBeReadExitTwo) {
   TempDir dir;
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{}, "no --port given"},
-      {{"--port", "/dev/null", "--report", "out"}, "no SUITE given"},
-      {{"--port", "/dev/null", "impulses"}, "no --report DIR given"},
-      {{"--port"}, "--port needs a value"},
-      {{"--port", "p", "--baud", "fast", "impulses", "--report", "o"}, "--baud needs a rate"},
-      {{"--port", "p", "--tolerance", "-1", "impulses", "--report", "o"}, "--tolerance needs"},
-      {{"--frobnicate"}, "unknown option --frobnicate"},
-      {{"--replay", "r", "--port", "p"}, "--replay takes no ports"},
-      {{"--port", "/dev/null", "impulse", "--report", "o"}, "no built-in suite is called impulse"},
-      {{"--port", "/dev/null", "missing.suite", "--report", "o"}, "cannot read the suite file"},
-      {{"--replay", "nothing"}, "cannot read nothing/frames/index.txt"},
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+    bool usage;  // a usage error: its reason, then where the options are told
+  } cases[] = {
+      {{}, "no --port given", true},
+      {{"--port", "/dev/null", "--report", "out"}, "no SUITE given", true},
+      {{"--port", "/dev/null", "impulses"}, "no --report DIR given", true},
+      {{"--port"}, "--port needs a value", true},
+      {{"--port", "p", "--baud", "fast", "impulses", "--report", "o"},
+       "--baud needs a rate from 50 to 4000000, not fast",
+       true},
+      {{"--port", "p", "--tolerance", "-1", "impulses", "--report", "o"},
+       "--tolerance needs a whole number from 0, not -1",
+       true},
+      {{"--frobnicate"}, "unknown option --frobnicate", true},
+      {{"--replay", "r", "--port", "p"}, "--replay takes no ports and no suites", true},
+      {{"--port", "/dev/null", "impulse", "--report", "o"},
+       "no built-in suite is called impulse",
+       false},
+      {{"--port", "/dev/null", "missing.suite", "--report", "o"},
+       "cannot read the suite file",
+       false},
+      {{"--replay", "nothing"}, "cannot read nothing/frames/index.txt", false},
   };
-  for (const auto& [args, message] : cases) {
-    const auto r = Sweep(dir, args);
-    EXPECT_EQ(r.status, 2) << message;
-    EXPECT_NE(r.err.find("brunsvoll-sweep: " + message), std::string::npos) << r.err;
+  for (const auto& c : cases) {
+    const auto r = Sweep(dir, c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find("brunsvoll-sweep: " + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << "not the whole help:\n" << r.err;
+    if (c.usage) {
+      EXPECT_EQ(r.err, "brunsvoll-sweep: " + c.message +
+                           "\nTry 'brunsvoll-sweep --help' for more information.\n");
+    }
   }
   const auto help = Sweep(dir, {"--help"});
   EXPECT_EQ(help.status, 0);

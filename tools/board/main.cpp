@@ -389,7 +389,10 @@ int main(int argc, char** argv) {
       std::fputs("brunsvoll-board " BRUNSVOLL_VERSION "\n", stdout);
       return 0;
     case ParsedOptions::Action::kRefuse:
-      std::fprintf(stderr, "brunsvoll-board: %s\n%s", parsed.error.c_str(), Usage().c_str());
+      // The reason and where the options are told, not the whole help.
+      std::fprintf(stderr,
+                   "brunsvoll-board: %s\nTry 'brunsvoll-board --help' for more information.\n",
+                   parsed.error.c_str());
       return 2;
     case ParsedOptions::Action::kServe:
       break;

@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = sweep::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
-    std::fprintf(stderr, "brunsvoll-sweep: %s\n%s", error.c_str(), sweep::kUsage);
+    // The reason and where the options are told, not the whole help.
+    std::fprintf(stderr,
+                 "brunsvoll-sweep: %s\nTry 'brunsvoll-sweep --help' for more information.\n",
+                 error.c_str());
     return 2;
   }
   switch (options->mode) {
