@@ -13,6 +13,11 @@
 #                                          of its program's --help
 #   check_deb.sh mantour DEB_DIR           brunsvoll(1) names every button and
 #                                          menu item of the windows
+#   check_deb.sh manreading DEB_DIR        each manual page, rendered at 80
+#                                          columns, keeps every option of its
+#                                          SYNOPSIS with its value on one line,
+#                                          and has EXAMPLES whose command lines
+#                                          use only options their programs have
 set -euo pipefail
 export LC_ALL=C
 
@@ -192,6 +197,53 @@ mantour() {
   return $fail
 }
 
+# As a reader sees a page on an 80-column terminal. In the SYNOPSIS, each
+# piece of the usage lines of --help (a bracketed group, an option with its
+# value) stands whole on one line: a wrap never parts them. Every page has
+# EXAMPLES; an option on one of its command lines (a line that starts with one
+# of the four programs, or continues one with a backslash) is one that
+# program's --help lists.
+manreading() {
+  local root=$1/root fail=0 page program page_text help synopsis piece line command word
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
+    program=$(basename "$page" .1.gz)
+    page_text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+    help=$("$root/usr/bin/$program" --help)
+    synopsis=$(section "$page_text" SYNOPSIS | tr -s ' ')
+    while IFS= read -r piece; do
+      [ -n "$piece" ] || continue
+      if ! grep -qF -- "$piece" <<<"$synopsis"; then
+        printf '%s.1: "%s" is broken across lines of its SYNOPSIS:\n%s\n' "$program" "$piece" \
+          "$(section "$page_text" SYNOPSIS)"
+        fail=1
+      fi
+    done < <(printf '%s\n' "$help" | awk '/^Usage:/ { on = 1 } on && /^$/ { exit } on' |
+             grep -oE '\[[^]]*\]|--?[a-z][a-z-]* [A-Z][A-Z.]*')
+    if ! grep -qx EXAMPLES <<<"$page_text"; then
+      echo "$program.1 has no section EXAMPLES"
+      fail=1
+      continue
+    fi
+    command=
+    while IFS= read -r line; do
+      word=$(awk '{ print $1 }' <<<"$line")
+      case $word in
+        brunsvoll | brunsvoll-batch | brunsvoll-board | brunsvoll-sweep) command=$word ;;
+        *) [ -n "$command" ] || continue ;;
+      esac
+      for word in $(grep -oE '(^| )--[a-z][a-z-]*' <<<"$line"); do
+        if ! "$root/usr/bin/$command" --help | grep -qE -- "(^| )$word( |=|$)"; then
+          echo "$program.1: an example gives $command the option $word, which it does not have:"
+          echo "$line"
+          fail=1
+        fi
+      done
+      [[ $line == *\\ ]] || command=
+    done < <(section "$page_text" EXAMPLES | sed 's/^ *//')
+  done
+  return $fail
+}
+
 case "${1:-}" in
   build) build "$2" "$3" ;;
   depends) depends "$2" ;;
@@ -199,6 +251,7 @@ case "${1:-}" in
   manpages) manpages "$2" ;;
   manlayout) manlayout "$2" ;;
   mantour) mantour "$2" ;;
+  manreading) manreading "$2" ;;
   *)
     echo "usage: check_deb.sh build BUILD_DIR DEB_DIR | depends|lintian|manpages|manlayout|mantour DEB_DIR" >&2
     exit 2
