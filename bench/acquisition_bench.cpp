@@ -90,7 +90,8 @@ class AnsweringDialogs final : public Dialogs {
   void MessageBoxWithDetail(const std::string&, const std::string&, const std::string&) override {}
   std::optional<std::string> SaveFile(const SaveFileRequest&) override { return std::nullopt; }
   std::optional<LineSettings> PortSettings(const LineSettings&) override { return line; }
-  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&) override {
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&,
+                                              const CampaignEstimate&) override {
     return std::nullopt;
   }
   bool ShowProgress(const std::string&, const std::function<ProgressState()>&,

@@ -11,6 +11,13 @@
 //   BM_Memory         1000 and 10 000 frames through a --fast board: the
 //                     resident memory the run adds, which must not grow with
 //                     the number of frames
+//   BM_Estimate       the campaign dialog's figures for suites as typed,
+//                     counted afresh (no word read before): the default
+//                     suites with random:100000:1, and a folder of 1000 and
+//                     of 10 000 frame files (read whole). The goal: 50 ms for
+//                     a folder of 1000, within the dialog's pause after
+//                     typing (it then keeps each word's count, so a word is
+//                     read once)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -21,10 +28,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "campaign/campaign.h"
+#include "campaign/estimate.h"
+#include "campaign/frames.h"
 #include "support/bench_support.h"
 
 namespace brunsvoll::bench {
@@ -162,6 +172,41 @@ void BM_Memory(benchmark::State& state) {
     state.counters["added_KiB_beyond_1000_frames"] = (run.peak_added - memory_1000) / 1024.0;
 }
 BENCHMARK(BM_Memory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A folder of `files` binary frame files, made once for the benchmark.
+std::string FrameFolder(std::size_t files) {
+  std::string name = "brunsvoll-bench-frames-";
+  name.append(std::to_string(getpid())).append("-").append(std::to_string(files));
+  const auto dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(dir);
+  const auto frame = campaign::FrameByName("cos-1-1000");
+  for (std::size_t i = 0; i < files; ++i) {
+    std::string file = "f";
+    file.append(std::to_string(i)).append(".bin");
+    std::ofstream out(dir / file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(frame->data()),
+              static_cast<std::streamsize>(frame->size()));
+  }
+  return dir.string();
+}
+
+void BM_Estimate(benchmark::State& state) {
+  const auto files = static_cast<std::size_t>(state.range(0));
+  const std::string folder = files ? FrameFolder(files) : "";
+  const std::vector<std::string> suites =
+      files ? std::vector<std::string>{folder}
+            : std::vector<std::string>{"impulses", "harmonics", "constant", "edges",
+                                       "random:100000:1"};
+  std::string text;
+  for (auto _ : state) {
+    campaign::RunEstimate estimate("", 19200);
+    text = estimate.Text(suites);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetLabel(text);
+  if (!folder.empty()) std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Estimate)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace brunsvoll::bench

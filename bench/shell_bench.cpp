@@ -141,7 +141,8 @@ class SaveToDialogs final : public Dialogs {
                                        const std::string&) override {
     return std::nullopt;
   }
-  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&) override {
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&,
+                                              const CampaignEstimate&) override {
     return std::nullopt;
   }
   bool ShowProgress(const std::string&, const std::function<ProgressState()>&,

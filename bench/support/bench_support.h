@@ -24,7 +24,8 @@ class SilentDialogs final : public Dialogs {
   void MessageBoxWithDetail(const std::string&, const std::string&, const std::string&) override {}
   std::optional<std::string> SaveFile(const SaveFileRequest&) override { return std::nullopt; }
   std::optional<LineSettings> PortSettings(const LineSettings&) override { return std::nullopt; }
-  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&) override {
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice&,
+                                              const CampaignEstimate&) override {
     return std::nullopt;
   }
   bool ShowProgress(const std::string&, const std::function<ProgressState()>& poll,

@@ -15,6 +15,7 @@
 #include "app/campaigndialogs.h"
 #include "app/campaignwindow.h"
 #include "campaign/campaign.h"
+#include "campaign/estimate.h"
 #include "core/application.h"
 #include "core/workspace.h"
 #include "ui/names.h"
@@ -43,12 +44,19 @@ CampaignEnd EndOf(campaign::CampaignStatus status) {
   return CampaignEnd::kNotRun;
 }
 
+// What the run is expected to take before its first frame has a result:
+// its frames and their time at the line rate.
+struct Expected {
+  std::size_t frames = 0;
+  double seconds = 0;
+};
+
 // One campaign on its own thread; what the progress dialog and the results
 // window read from it.
 class CampaignRun {
  public:
-  CampaignRun(campaign::CampaignRequest request, PortLayer& ports)
-      : thread_([this, request = std::move(request), &ports] {
+  CampaignRun(campaign::CampaignRequest request, PortLayer& ports, Expected expected)
+      : expected_(expected), thread_([this, request = std::move(request), &ports] {
           const auto outcome = campaign::RunCampaign(
               request, ports,
               [this](const campaign::FrameResult& r) {
@@ -73,12 +81,22 @@ class CampaignRun {
     if (thread_.joinable()) thread_.join();
   }
 
+  // "120 of 300 frames: 118 passed, 2 failed; about 2 min 24 s left": the
+  // time left from the pace so far, as brunsvoll-sweep's bar has it, and
+  // before the first result the time at the line rate.
   ProgressState Poll() {
     std::lock_guard lock(mutex_);
-    return {std::to_string(progress_.done) + " of " + std::to_string(progress_.total) +
-                " frames: " + std::to_string(progress_.passed) + " passed, " +
-                std::to_string(progress_.failed) + " failed",
-            progress_.done, progress_.total, finished_};
+    const bool started = progress_.done > 0;
+    const std::size_t total = started ? progress_.total : expected_.frames;
+    std::string text = std::to_string(progress_.done) + " of " + std::to_string(total) +
+                       " frames: " + std::to_string(progress_.passed) + " passed, " +
+                       std::to_string(progress_.failed) + " failed";
+    if (!finished_ && total > 0)
+      text.append("; about ")
+          .append(started ? campaign::TimeLeftText(progress_)
+                          : campaign::DurationText(expected_.seconds))
+          .append(" left");
+    return {text, progress_.done, total, finished_};
   }
   void Stop() { stop_.store(true); }
   campaign::CampaignOutcome Outcome() {
@@ -88,6 +106,7 @@ class CampaignRun {
   std::vector<campaign::FrameResult> TakeResults() { return std::move(results_); }
 
  private:
+  const Expected expected_;
   std::mutex mutex_;
   std::atomic<bool> stop_{false};
   campaign::Progress progress_;
@@ -102,8 +121,14 @@ class CampaignRun {
 void TForm1::Runcampaign1Click(QObject*) {
   CampaignChoice initial = campaign_choice_;
   initial.port = TextToName(Edit4->text());
-  const std::optional<CampaignChoice> choice = app_.CampaignSetup(initial);
+  // The dialog's figures at the window's line rate, on its one port; each
+  // suite word is read once while the dialog is open.
+  campaign::RunEstimate estimate("", line_settings_.baud);
+  const std::optional<CampaignChoice> choice = app_.CampaignSetup(
+      initial,
+      [&estimate](const std::vector<std::string>& suites) { return estimate.Text(suites); });
   if (!choice) return;
+  estimate.Text(choice->suites);
   campaign_choice_ = *choice;
   campaign::CampaignRequest request;
   request.suites = choice->suites;
@@ -119,7 +144,7 @@ void TForm1::Runcampaign1Click(QObject*) {
   // pauses meanwhile, so that no answer goes into the log instead.
   const bool shares_port = request.open_fds.front() >= 0;
   if (shares_port) pending_.Stop();
-  CampaignRun run(request, Ports());
+  CampaignRun run(request, Ports(), {estimate.count().frames, estimate.seconds()});
   app_.ShowProgress(
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
   if (shares_port && Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);

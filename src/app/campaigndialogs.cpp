@@ -25,7 +25,9 @@ std::vector<std::string> SuiteWords(const std::string& text) {
   return words;
 }
 
-std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial, QWidget* parent) {
+std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial,
+                                                 const CampaignEstimate& estimate,
+                                                 QWidget* parent) {
   QDialog dialog(parent);
   dialog.setWindowTitle(QString::fromLatin1(kCampaignCaption));
   auto* form = new QFormLayout;
@@ -43,6 +45,22 @@ std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial, 
                               "impulses, harmonics, constant, edges, random:N:SEED, a built-in "
                               "frame's name,\na folder of frame files, a frame file or a .suite "
                               "file; one blank apart")));
+  // The frames and the run's time, counted again once typing pauses (a
+  // folder of frame files is read to count them).
+  auto* estimate_label = new QLabel;
+  estimate_label->setObjectName(QStringLiteral("CampaignEstimate"));
+  estimate_label->setVisible(static_cast<bool>(estimate));
+  form->addRow(QString(), estimate_label);
+  const auto show_estimate = [&] {
+    if (estimate)
+      estimate_label->setText(NameToText(estimate(SuiteWords(TextToName(suites_edit->text())))));
+  };
+  QTimer pause;
+  pause.setSingleShot(true);
+  pause.setInterval(kEstimatePauseMs);
+  QObject::connect(&pause, &QTimer::timeout, &dialog, show_estimate);
+  QObject::connect(suites_edit, &QLineEdit::textChanged, &dialog, [&] { pause.start(); });
+  show_estimate();
   form->addRow(QStringLiteral("Port:"), port_edit);
   form->addRow(QStringLiteral("Report folder:"), report_edit);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

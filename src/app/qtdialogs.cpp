@@ -90,8 +90,9 @@ std::optional<LineSettings> QtDialogs::PortSettings(const LineSettings& current)
   return dialog.Settings();
 }
 
-std::optional<CampaignChoice> QtDialogs::CampaignSetup(const CampaignChoice& initial) {
-  return ExecCampaignDialog(initial, Form1);
+std::optional<CampaignChoice> QtDialogs::CampaignSetup(const CampaignChoice& initial,
+                                                       const CampaignEstimate& estimate) {
+  return ExecCampaignDialog(initial, estimate, Form1);
 }
 
 bool QtDialogs::ShowProgress(const std::string& caption, const std::function<ProgressState()>& poll,

@@ -96,9 +96,10 @@ std::optional<LineSettings> Application::PortSettings(const LineSettings& curren
   return dialogs_.PortSettings(current);
 }
 
-std::optional<CampaignChoice> Application::CampaignSetup(const CampaignChoice& initial) {
+std::optional<CampaignChoice> Application::CampaignSetup(const CampaignChoice& initial,
+                                                         const CampaignEstimate& estimate) {
   Flush();
-  return dialogs_.CampaignSetup(initial);
+  return dialogs_.CampaignSetup(initial, estimate);
 }
 
 bool Application::ShowProgress(const std::string& caption,

@@ -58,7 +58,8 @@ class Application final : public Dialogs {
                             const std::string& detail) override;
   std::optional<std::string> SaveFile(const SaveFileRequest& request) override;
   std::optional<LineSettings> PortSettings(const LineSettings& current) override;
-  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial) override;
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial,
+                                              const CampaignEstimate& estimate) override;
   bool ShowProgress(const std::string& caption, const std::function<ProgressState()>& poll,
                     const std::function<void()>& cancel) override;
 

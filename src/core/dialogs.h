@@ -37,6 +37,11 @@ struct CampaignChoice {
   bool operator==(const CampaignChoice&) const = default;
 };
 
+// The figures of a campaign of the suites as typed (its frames and the time
+// the run takes), or why they cannot be run: what the campaign dialog shows
+// under the suites, again as they change.
+using CampaignEstimate = std::function<std::string(const std::vector<std::string>& suites)>;
+
 // What a progress dialog shows; `finished` closes it.
 struct ProgressState {
   std::string text;
@@ -76,9 +81,11 @@ class Dialogs {
   // The modal "Port settings" dialog, opened with `current`. The settings
   // the user confirmed with OK, or nothing for Cancel.
   virtual std::optional<LineSettings> PortSettings(const LineSettings& current) = 0;
-  // The modal "Run campaign" dialog, opened with `initial`. The choices the
-  // user confirmed with OK, or nothing for Cancel.
-  virtual std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial) = 0;
+  // The modal "Run campaign" dialog, opened with `initial`, showing
+  // `estimate` of the suites as they stand. The choices the user confirmed
+  // with OK, or nothing for Cancel.
+  virtual std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial,
+                                                      const CampaignEstimate& estimate) = 0;
   // A modal progress dialog with a Cancel button over work that runs on
   // another thread. It calls `poll` again and again (on the caller's thread,
   // a few times a second) and shows its text and counts until it reports the

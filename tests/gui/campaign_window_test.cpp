@@ -9,15 +9,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <regex>
 
 #include "app/campaigndialogs.h"
 #include "app/campaignwindow.h"
 #include "board_process.h"
+#include "campaign/estimate.h"
+#include "campaign/frames.h"
 #include "core/workspace.h"
 #include "losing_ports.h"
 #include "tempdir.h"
@@ -181,6 +185,58 @@ TEST_F(CampaignWindowTest, APortThatCannotBeOpenedIsAMessageWithTheReason) {
   EXPECT_EQ(dialogs.calls.back().kind, "campaign") << "Cancel: nothing more";
 }
 
+// The dialog's line of figures, as the window makes it: the frames of the
+// suites and the run's time at the port's line rate, (521 + 1024) bytes a
+// frame at ten bits a byte; or why the suites cannot be run.
+TEST_F(CampaignWindowTest, TheDialogShowsTheFramesAndTheRunsTimeAtTheLineRate) {
+  ASSERT_EQ(::mkdir((dir / "frames").c_str(), 0777), 0);
+  const auto frame = campaign::FrameByName("cos-1-1000");
+  for (const char* name : {"a.bin", "b.bin", "c.bin"})
+    dir.Write(std::string("frames/") + name, std::string(frame->begin(), frame->end()));
+  dir.Write("frames/broken.bin", "\x33\x00\x00");
+  dialogs.suites_typed = {{"constant"}, {"impulse"}, {dir / "frames"}, {}};
+  form().Runcampaign1->trigger();  // no answer queued: cancelled
+  ASSERT_EQ(dialogs.estimates_shown.size(), 5u);
+  EXPECT_EQ(dialogs.estimates_shown[0], "337 frames, about 4 min 31 s at 19200 baud")
+      << "the default suites";
+  EXPECT_EQ(dialogs.estimates_shown[1], "7 frames, about 6 s at 19200 baud");
+  EXPECT_EQ(dialogs.estimates_shown[2].rfind("no built-in suite is called impulse", 0), 0u)
+      << "the error the run would stop at: " << dialogs.estimates_shown[2];
+  EXPECT_EQ(dialogs.estimates_shown[3],
+            "4 frames (1 skipped: not frames), about 2 s at 19200 baud");
+  EXPECT_EQ(dialogs.estimates_shown[4], "no suite given");
+  dialogs.settings_answers.push_back(LineSettings{115200, 8, Parity::kNone, 1, FlowControl::kNone});
+  form().Portsettings1->trigger();
+  dialogs.suites_typed = {{"random:100000:1"}};
+  dialogs.estimates_shown.clear();
+  form().Runcampaign1->trigger();
+  EXPECT_EQ(dialogs.estimates_shown,
+            (std::vector<std::string>{"337 frames, about 45 s at 115200 baud",
+                                      "100000 frames, about 3 h 44 min at 115200 baud"}));
+}
+
+// The progress dialog says how long the rest takes: at the line rate before
+// the first answer, then from the pace so far, as brunsvoll-sweep's bar does.
+TEST_F(CampaignWindowTest, TheProgressDialogShowsTheTimeLeft) {
+  BoardProcess board(board_dir, {"--no-link"});  // at the line rate: 0.53 s an answer
+  CampaignWindow* w = RunCampaign({{"constant"}, board.Port(), dir / "report"});
+  ASSERT_NE(w, nullptr);
+  const std::vector<std::string>& texts = dialogs.progress_texts;
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.front(), "0 of 7 frames: 0 passed, 0 failed; about 6 s left");
+  EXPECT_EQ(texts.back(), "7 of 7 frames: 7 passed, 0 failed") << "finished: nothing left";
+  const std::regex running(R"(([1-6]) of 7 frames: \1 passed, 0 failed; about ([0-9]) s left)");
+  int seen = 0;
+  for (std::size_t i = 1; i + 1 < texts.size(); ++i) {
+    std::smatch m;
+    if (!std::regex_match(texts[i], m, running)) continue;
+    ++seen;
+    // About 0.53 s for each frame left, however the machine's load bends it.
+    EXPECT_LE(std::stoi(m[2]), (7 - std::stoi(m[1])) * 2) << texts[i];
+  }
+  EXPECT_GE(seen, 1) << "a text while the frames ran, with the time left";
+}
+
 // The Qt dialogs themselves, offscreen, answered as a user would.
 TEST_F(CampaignWindowTest, TheQtDialogsTakeTheChoicesAndCancelWhileTheWindowAnswers) {
   QTimer::singleShot(50, [] {
@@ -190,7 +246,7 @@ TEST_F(CampaignWindowTest, TheQtDialogsTakeTheChoicesAndCancelWhileTheWindowAnsw
     d->findChild<QLineEdit*>(QStringLiteral("CampaignReport"))->setText("/tmp/r");
     static_cast<QDialog*>(d)->accept();
   });
-  const auto choice = ExecCampaignDialog({{"constant"}, "COM7", "x"}, &form());
+  const auto choice = ExecCampaignDialog({{"constant"}, "COM7", "x"}, {}, &form());
   ASSERT_TRUE(choice);
   EXPECT_EQ(*choice, (CampaignChoice{{"impulses", "edges"}, "COM7", "/tmp/r"}));
 
@@ -222,6 +278,48 @@ TEST_F(CampaignWindowTest, TheQtDialogsTakeTheChoicesAndCancelWhileTheWindowAnsw
   EXPECT_GT(ticks, 10) << "the event loop ran throughout";
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(240))
       << "the dialog stays until the work has finished";
+}
+
+// The Qt dialog's line of figures: shown as it opens, and again once typing
+// in the suites pauses, not at every key.
+TEST_F(CampaignWindowTest, TheQtDialogCountsTheSuitesAgainOnceTypingPauses) {
+  campaign::RunEstimate figures("", 19200);
+  int estimates = 0;
+  const CampaignEstimate estimate = [&](const std::vector<std::string>& suites) {
+    ++estimates;
+    return figures.Text(suites);
+  };
+  QLabel* label = nullptr;
+  QLineEdit* suites = nullptr;
+  std::string at_open, while_typing, after_pause;
+  int while_typing_estimates = 0;
+  QTimer::singleShot(50, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    label = d->findChild<QLabel*>(QStringLiteral("CampaignEstimate"));
+    suites = d->findChild<QLineEdit*>(QStringLiteral("CampaignSuites"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(suites, nullptr);
+    at_open = label->text().toStdString();
+    suites->setCursorPosition(suites->text().size());
+    for (const QChar c : QStringLiteral(" edges")) suites->insert(QString(c));  // key by key
+    while_typing = label->text().toStdString();
+    while_typing_estimates = estimates;
+    QTimer::singleShot(kEstimatePauseMs + 300, [&, d] {
+      after_pause = label->text().toStdString();
+      static_cast<QDialog*>(d)->accept();
+    });
+  });
+  const auto choice = ExecCampaignDialog({{"constant"}, "COM7", "x"}, estimate, &form());
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->suites, (std::vector<std::string>{"constant", "edges"}));
+  EXPECT_EQ(at_open, "7 frames, about 6 s at 19200 baud");
+  EXPECT_EQ(while_typing, at_open) << "not yet counted while the keys come";
+  EXPECT_EQ(while_typing_estimates, 1);
+  const std::size_t edges = campaign::EdgeNames().size();
+  EXPECT_EQ(after_pause, std::to_string(7 + edges) + " frames, about " +
+                             campaign::DurationText((7.0 + edges) * 0.8046875) + " at 19200 baud");
+  EXPECT_EQ(estimates, 2) << "once when opened, once after the pause";
 }
 
 }  // namespace

@@ -105,12 +105,19 @@ class RecordingDialogs final : public Dialogs {
   }
 
   // "Run campaign" dialogs: each takes the oldest answer (nothing: Cancel);
-  // with none left it is cancelled. The choices it opened with are kept.
+  // with none left it is cancelled. The choices it opened with are kept, and
+  // the estimates it showed: of their suites, then of each of
+  // `suites_typed`, as if typed in turn.
   std::deque<std::optional<CampaignChoice>> campaign_answers;
   std::vector<CampaignChoice> campaigns_shown;
-  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial) override {
+  std::vector<std::vector<std::string>> suites_typed;
+  std::vector<std::string> estimates_shown;
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial,
+                                              const CampaignEstimate& estimate) override {
     calls.push_back({"campaign", "", ""});
     campaigns_shown.push_back(initial);
+    estimates_shown.push_back(estimate(initial.suites));
+    for (const auto& suites : suites_typed) estimates_shown.push_back(estimate(suites));
     if (while_open) while_open();
     if (campaign_answers.empty()) return std::nullopt;
     auto answer = campaign_answers.front();

@@ -361,7 +361,8 @@ bool ApplyCampaignWords(const std::string& words, CampaignChoice& choice, std::s
   return true;
 }
 
-std::optional<CampaignChoice> ScriptDialogs::CampaignSetup(const CampaignChoice& initial) {
+std::optional<CampaignChoice> ScriptDialogs::CampaignSetup(const CampaignChoice& initial,
+                                                           const CampaignEstimate&) {
   ErrorLine("campaign: ", "Run campaign");
   if (campaigns_.empty()) return std::nullopt;
   const std::optional<std::string> words = std::move(campaigns_.front());

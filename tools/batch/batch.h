@@ -46,7 +46,8 @@ class ScriptDialogs final : public Dialogs {
   // (port=PORT, report=DIR, then the suites) over the choices it opens with,
   // or (nothing) Cancel.
   void QueueCampaign(std::optional<std::string> words) { campaigns_.push_back(std::move(words)); }
-  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial) override;
+  std::optional<CampaignChoice> CampaignSetup(const CampaignChoice& initial,
+                                              const CampaignEstimate& estimate) override;
   // A Cancel of the next progress dialog, pressed as soon as it opens.
   void QueueProgressCancel() { progress_cancels_++; }
   bool ShowProgress(const std::string& caption, const std::function<ProgressState()>& poll,

@@ -2,18 +2,9 @@
 
 #include <cstdio>
 
+#include "campaign/estimate.h"
+
 namespace brunsvoll::sweep {
-namespace {
-
-std::string TimeLeft(const campaign::Progress& p) {
-  if (p.done == 0) return "";
-  const double per_frame = std::chrono::duration<double>(p.elapsed).count() / p.done;
-  const long left = static_cast<long>(per_frame * static_cast<double>(p.total - p.done) + 0.5);
-  if (left >= 60) return std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s";
-  return std::to_string(left) + " s";
-}
-
-}  // namespace
 
 std::string ProgressBar(const campaign::Progress& p, int width) {
   const int filled =
@@ -24,13 +15,13 @@ std::string ProgressBar(const campaign::Progress& p, int width) {
   bar.append(static_cast<std::size_t>(width - filled), '.');
   return bar + "]  " + std::to_string(p.done) + "/" + std::to_string(p.total) + " frames  " +
          std::to_string(p.passed) + " passed  " + std::to_string(p.failed) + " failed  " +
-         TimeLeft(p) + " left";
+         campaign::TimeLeftText(p) + " left";
 }
 
 std::string ProgressLine(const campaign::Progress& p) {
   return "progress: " + std::to_string(p.done) + " of " + std::to_string(p.total) + " frames, " +
          std::to_string(p.passed) + " passed, " + std::to_string(p.failed) + " failed, about " +
-         TimeLeft(p) + " left";
+         campaign::TimeLeftText(p) + " left";
 }
 
 void ProgressDisplay::Update(const campaign::Progress& p) {
