@@ -51,8 +51,8 @@ class DumpGrid {
 // blank up to the place where the read's first byte falls (two spaces a
 // byte, three more for each word before it), so that the log stays as it was
 // and every group of 8 digits is a whole word of the answer in its column;
-// the rest of a word begun by the earlier read is a short group. With
-// `start` 0 the listing is the one above: (2 start + 2n) div 64 + 1 lines.
+// the rest of a word begun by the earlier read is a short group. It adds
+// (2 start + 2n) div 64 + 1 lines; with `start` 0 it is the listing above.
 std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes,
                                           std::size_t start = 0);
 
