@@ -33,14 +33,20 @@ find_program(BRUNSVOLL_GZIP gzip REQUIRED)
 set(_man ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${_man})
 
+find_program(BRUNSVOLL_AWK awk REQUIRED)
+set(_unbroken ${PROJECT_SOURCE_DIR}/cmake/unbroken_synopsis.awk)
 function(brunsvoll_help2man program summary)
   set(include ${PROJECT_SOURCE_DIR}/packaging/${program}.h2m)
+  # help2man's SYNOPSIS is the usage lines as they are: unbreakable blanks
+  # keep each option with its value where a terminal wraps a long one.
   add_custom_command(
     OUTPUT ${_man}/${program}.1.gz
     COMMAND ${BRUNSVOLL_HELP2MAN} --no-info --name=${summary} --include=${include}
-            --output=${_man}/${program}.1 $<TARGET_FILE:${program}>
+            --output=${_man}/${program}.1.help2man $<TARGET_FILE:${program}>
+    COMMAND sh -c "\"$1\" -f \"$2\" \"$3\" >\"$4\"" sh ${BRUNSVOLL_AWK} ${_unbroken}
+            ${_man}/${program}.1.help2man ${_man}/${program}.1
     COMMAND ${BRUNSVOLL_GZIP} -9nf ${_man}/${program}.1
-    DEPENDS ${program} ${include}
+    DEPENDS ${program} ${include} ${_unbroken}
     COMMENT "Manual page of ${program} from its --help"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY BRUNSVOLL_MANUAL_PAGES ${_man}/${program}.1.gz)
