@@ -200,9 +200,10 @@ mantour() {
 # As a reader sees a page on an 80-column terminal. In the SYNOPSIS, each
 # piece of the usage lines of --help (a bracketed group, an option with its
 # value) stands whole on one line: a wrap never parts them. Every page has
-# EXAMPLES; an option on one of its command lines (a line that starts with one
-# of the four programs, or continues one with a backslash) is one that
-# program's --help lists.
+# EXAMPLES; an option on one of its command lines (a line of an example
+# block, indented beyond the text, that starts with one of the four
+# programs or continues one with a backslash) is one that program's --help
+# lists.
 manreading() {
   local root=$1/root fail=0 page program page_text help synopsis piece line command word
   for page in "$root"/usr/share/man/man1/*.1.gz; do
@@ -226,20 +227,23 @@ manreading() {
     fi
     command=
     while IFS= read -r line; do
+      # The text of the section stands 7 columns in, its example blocks 11.
+      [[ $line =~ ^\ {9} ]] || { command=; continue; }
       word=$(awk '{ print $1 }' <<<"$line")
       case $word in
         brunsvoll | brunsvoll-batch | brunsvoll-board | brunsvoll-sweep) command=$word ;;
         *) [ -n "$command" ] || continue ;;
       esac
+      help=$("$root/usr/bin/$command" --help)
       for word in $(grep -oE '(^| )--[a-z][a-z-]*' <<<"$line"); do
-        if ! "$root/usr/bin/$command" --help | grep -qE -- "(^| )$word( |=|$)"; then
+        if ! grep -qE -- "(^| )$word( |=|$)" <<<"$help"; then
           echo "$program.1: an example gives $command the option $word, which it does not have:"
           echo "$line"
           fail=1
         fi
       done
       [[ $line == *\\ ]] || command=
-    done < <(section "$page_text" EXAMPLES | sed 's/^ *//')
+    done < <(section "$page_text" EXAMPLES)
   done
   return $fail
 }
