@@ -13,21 +13,36 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "serial/port.h"
+#include "serial/line.h"
 #include "serial/reception.h"
 
 namespace {
 
-class OneRead final : public brunsvoll::PortLayer {
+class OneRead final : public brunsvoll::Line {
  public:
   OneRead(bool ok, const std::string& bytes) : ok_(ok), bytes_(bytes) {}
-  FUZZ_HARNESS brunsvoll::Result<std::size_t> Read(int, std::span<std::uint8_t> into,
+  FUZZ_HARNESS brunsvoll::Result<std::size_t> Read(std::span<std::uint8_t> into,
                                                    std::chrono::milliseconds) override {
     if (!ok_) return {EIO, 0};
     const std::size_t n = std::min(into.size(), bytes_.size());
     std::memcpy(into.data(), bytes_.data(), n);
     return {0, n};
   }
+  brunsvoll::Result<std::size_t> Write(std::span<const std::uint8_t>,
+                                       std::chrono::milliseconds) override {
+    return {EIO, 0};
+  }
+  std::optional<std::uint64_t> InputLost() override { return std::nullopt; }
+  brunsvoll::LineSettings Settings() const override { return {}; }
+  brunsvoll::ApplyResult Apply(const brunsvoll::LineSettings&) override { return {EIO}; }
+  std::string ApplyFailureDetail(const brunsvoll::ApplyResult&,
+                                 const brunsvoll::LineSettings&) const override {
+    return {};
+  }
+  int WaitFd() const override { return -1; }
+  bool IsSame(const std::string&) const override { return false; }
+  std::string LossText(int) const override { return {}; }
+  std::chrono::milliseconds RoundTrip() const override { return {}; }
 
  private:
   bool ok_;
@@ -85,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<std::uint8_t, brunsvoll::kRxBufSize> rx_buf{};
   std::array<char, brunsvoll::kRxHexSize> rx_hex;
   rx_hex.fill(old_char);
-  const brunsvoll::Reception r = brunsvoll::Receive(port, 3, rx_buf, rx_hex);
+  const brunsvoll::Reception r = brunsvoll::Receive(port, rx_buf, rx_hex);
   const std::string status = brunsvoll::ReceptionStatus(r);
   const auto hex_untouched = [&](std::size_t from) {
     return std::all_of(rx_hex.begin() + static_cast<std::ptrdiff_t>(from), rx_hex.end(),

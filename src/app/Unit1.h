@@ -17,9 +17,9 @@
 
 #include "app/forms.h"
 #include "app/memolog.h"
+#include "app/portsession.h"
 #include "core/dialogs.h"
 #include "core/line_settings.h"
-#include "serial/pending_input.h"
 #include "serial/reception.h"
 
 class QAction;
@@ -145,6 +145,9 @@ class TForm1 : public QMainWindow {
   // The line settings of "Port settings", which the next "Connect" uses.
   const brunsvoll::LineSettings& PortLineSettings() const { return line_settings_; }
   void SetPortLineSettings(const brunsvoll::LineSettings& line) { line_settings_ = line; }
+  // The window's port: the open line, if any, and the name it was
+  // connected by.
+  brunsvoll::PortSession& Port() { return port_; }
 
   // The client area, every control of the layout in it at its place. It
   // scrolls inside the window when the screen is smaller than the layout.
@@ -240,16 +243,15 @@ class TForm1 : public QMainWindow {
   // The frame the window was last fitted to the screen with: once the window
   // manager has framed the window, it is fitted again with its real frame.
   QMargins fitted_frame_;
-  std::string open_port_;                        // the name the open port was connected by
   std::vector<QPointer<TForm2>> graph_windows_;  // those "Graphical view" opened
   std::optional<QPoint> graph_place_;
   // The choices of the last "Run campaign" dialog, for the next.
   brunsvoll::CampaignChoice campaign_choice_{{"impulses", "harmonics", "constant", "edges"},
                                              "",
                                              "campaign-report"};
-  // The input taken while acquisition runs, and the port's lost input.
-  brunsvoll::PendingInput pending_;
-  brunsvoll::LostInput lost_input_;
+  // The open port, the input taken while acquisition runs, and the port's
+  // lost input.
+  brunsvoll::PortSession port_;
   // Where the next reception falls in the dump of the answer.
   brunsvoll::DumpGrid dump_grid_;
 };

@@ -2,8 +2,6 @@
 // the window. The campaign runs on threads of its own while a progress
 // dialog (with Cancel) keeps the window answering; then its results window
 // opens. The report is the one brunsvoll-sweep writes.
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QLineEdit>
 #include <QTimer>
@@ -23,14 +21,6 @@
 using namespace brunsvoll;
 
 namespace {
-
-// Whether `name` is the device of the open descriptor `fd`.
-bool SamePort(const std::string& name, int fd) {
-  struct stat open_port {
-  }, named{};
-  return fd >= 0 && ::fstat(fd, &open_port) == 0 && ::stat(name.c_str(), &named) == 0 &&
-         S_ISCHR(named.st_mode) && open_port.st_rdev == named.st_rdev;
-}
 
 CampaignEnd EndOf(campaign::CampaignStatus status) {
   switch (status) {
@@ -134,7 +124,8 @@ void TForm1::Runcampaign1Click(QObject*) {
   request.suites = choice->suites;
   request.ports = {choice->port};
   // The port this window holds is used as it is, with its settings.
-  request.open_fds = {SamePort(choice->port, workspace::com_handle) ? workspace::com_handle : -1};
+  request.borrowed = {port_.IsOpen() && port_.line().IsSame(choice->port) ? &port_.line()
+                                                                          : nullptr};
   request.line = line_settings_;
   request.report = choice->report;
   // The tolerance of "Check tolerance..." once set; until then the check's
@@ -142,12 +133,12 @@ void TForm1::Runcampaign1Click(QObject*) {
   if (workspace::check_tolerance_fixed) request.tolerance = workspace::check_tolerance;
   // The campaign reads the window's port itself: the acquisition's taking
   // pauses meanwhile, so that no answer goes into the log instead.
-  const bool shares_port = request.open_fds.front() >= 0;
-  if (shares_port) pending_.Stop();
+  const bool shares_port = request.borrowed.front() != nullptr;
+  if (shares_port) port_.pending().Stop();
   CampaignRun run(request, Ports(), {estimate.count().frames, estimate.seconds()});
   app_.ShowProgress(
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
-  if (shares_port && Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);
+  if (shares_port && Timer1->isActive()) port_.pending().Start(port_.line());
   const campaign::CampaignOutcome out = run.Outcome();
   if (Observer* observer = app_.observer()) observer->Campaign(EndOf(out.status));
   if (out.status == campaign::CampaignStatus::kNotRun) {

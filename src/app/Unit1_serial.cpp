@@ -27,7 +27,7 @@
 #include "core/workspace.h"
 #include "serial/binary_display.h"
 #include "serial/capture.h"
-#include "serial/connect.h"
+#include "net/open_line.h"
 #include "serial/reception.h"
 #include "serial/testpattern.h"
 #include "serial/transmit.h"
@@ -41,26 +41,16 @@ PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
 void TForm1::Button4Click(QObject*) {
   // The taking reads the open port, which a successful Connect closes: it
   // stops first and goes on with whichever port is open afterwards.
-  pending_.Stop();
   const std::string name = TextToName(Edit4->text());
-  const ConnectResult result =
-      Connect(Ports(), name, line_settings_, workspace::com_handle, workspace::com_dcb);
-  if (Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);
-  if (!result.failed) {
-    open_port_ = name;
-    lost_input_.Restart(Ports(), workspace::com_handle);
-  }
+  const LineOpening opening = port_.Connect(Ports(), name, line_settings_, Timer1->isActive());
   // A failure leaves an earlier connection, unless it was the port's own
   // reopening.
   ShowConnection();
-  if (result.failed)
-    ErrorMessage(ConnectFailureText(*result.failed),
-                 ConnectFailureDetail(result, name, workspace::com_handle));
+  if (!opening.opened) ErrorMessage(OpenFailureText(opening), OpenFailureDetail(opening, name));
 }
 
 void TForm1::Button3Click(QObject*) {
-  const std::size_t sent =
-      Transmit(Ports(), workspace::com_handle, workspace::tx_buf, workspace::tx_len).value;
+  const std::size_t sent = Transmit(port_.line(), workspace::tx_buf, workspace::tx_len).value;
   StartAnswer(sent);
   SetStatus(TransmittedText(sent));
 }
@@ -80,7 +70,7 @@ void TForm1::Button9Click(QObject*) {
     return;
   }
   const auto count = static_cast<std::int32_t>(read.value);
-  const std::size_t sent = Transmit(Ports(), workspace::com_handle, workspace::tx_buf, count).value;
+  const std::size_t sent = Transmit(port_.line(), workspace::tx_buf, count).value;
   StartAnswer(sent);
   SetStatus(SentBinaryText(read.value, sent));
 }
@@ -92,24 +82,25 @@ void TForm1::Button5Click(QObject* Sender) {
   }
   // "Receive" reads the port itself, after what was taken ahead; the taking
   // pauses meanwhile, so that the bytes stay in their order.
-  pending_.Stop();
-  const Reception reception =
-      Receive(Ports(), pending_, workspace::com_handle, workspace::rx_buf, workspace::rx_hex);
-  if (Timer1->isActive()) pending_.Start(Ports(), workspace::com_handle);
+  PendingInput& pending = port_.pending();
+  pending.Stop();
+  const Reception reception = Receive(port_.line(), pending, workspace::rx_buf, workspace::rx_hex);
+  if (Timer1->isActive()) pending.Start(port_.line());
   ShowReception(reception);
 }
 
 void TForm1::ListTakenInput() {
   // Without the taking (acquisition stopped, a tick still due, or the port
   // failed) the tick takes what the port holds now itself.
-  if (!pending_.Taking()) pending_.TakeNow(Ports(), workspace::com_handle);
+  PendingInput& pending = port_.pending();
+  if (!pending.Taking()) pending.TakeNow(port_.line());
   // What has come by now is this tick's; what comes while it is listed
   // waits for the next one.
-  std::size_t left = pending_.Count();
+  std::size_t left = pending.Count();
   EventLoopPortWait* const live = EventLoopPortWait::OfThisThread();
   auto answered = std::chrono::steady_clock::now();
   for (;;) {
-    const Reception reception = TakeReception(pending_, workspace::rx_buf, workspace::rx_hex);
+    const Reception reception = TakeReception(pending, workspace::rx_buf, workspace::rx_hex);
     ShowReception(reception);
     left -= std::min(left, reception.count);
     if (left == 0 || reception.outcome != ReceiveOutcome::kReceived) return;
@@ -122,7 +113,7 @@ void TForm1::ListTakenInput() {
 }
 
 void TForm1::ShowReception(Reception reception) {
-  reception.overruns = lost_input_.Since(Ports(), workspace::com_handle);
+  reception.overruns = port_.lost_input().Since(port_.line());
   workspace::answer_overruns += reception.overruns;
   SetStatus(ReceptionStatus(reception));
   if (reception.outcome != ReceiveOutcome::kReceived) return;
@@ -140,13 +131,13 @@ void TForm1::Button6Click(QObject*) {
   // Starting a running timer would restart its interval.
   if (Timer1->isActive()) return;
   Timer1->start();
-  pending_.Start(Ports(), workspace::com_handle);
+  port_.pending().Start(port_.line());
 }
 
 void TForm1::Button7Click(QObject*) {
   Timer1->stop();
   // What was taken stays for "Receive" or the next acquisition.
-  pending_.Stop();
+  port_.pending().Stop();
 }
 
 void TForm1::Acquisitioninterval1Click(QObject*) {
@@ -187,16 +178,19 @@ void TForm1::Portsettings1Click(QObject*) {
   if (!chosen) return;
   // An open port takes the settings at once, or keeps its own and the
   // dialog's settings stay what the port has.
-  if (workspace::com_handle >= 0) {
-    const ApplyResult applied =
-        ApplyLineSettings(Ports(), workspace::com_handle, *chosen, workspace::com_dcb);
+  if (port_.IsOpen()) {
+    // The line's answers to new settings come in with its input: the taking
+    // pauses meanwhile.
+    port_.pending().Stop();
+    const ApplyResult applied = port_.line().Apply(*chosen);
+    if (Timer1->isActive()) port_.pending().Start(port_.line());
     if (applied.error != 0) {
-      ErrorMessage(kPortSettingsRefusedText, ApplyFailureDetail(applied, *chosen));
+      ErrorMessage(kPortSettingsRefusedText, port_.line().ApplyFailureDetail(applied, *chosen));
       return;
     }
   }
   line_settings_ = *chosen;
-  if (workspace::com_handle >= 0) ShowConnection();
+  if (port_.IsOpen()) ShowConnection();
 }
 
 void TForm1::BuildPortMenu() {
@@ -217,8 +211,8 @@ void TForm1::BuildPortMenu() {
 }
 
 void TForm1::ShowConnection() {
-  const bool open = workspace::com_handle >= 0;
-  PortLabel1->setText(open ? NameToText(OpenPortText(open_port_, line_settings_))
+  const bool open = port_.IsOpen();
+  PortLabel1->setText(open ? NameToText(OpenPortText(port_.name(), line_settings_))
                            : QString::fromLatin1(kNoPortOpenText));
   for (QPushButton* button : {Button3, Button5, Button6, Button7, Button9})
     button->setEnabled(open);
@@ -228,9 +222,8 @@ void TForm1::ShowConnection() {
 void TForm1::Disconnect1Click(QObject*) {
   // Acquisition needs the port; its taking ends before the port closes.
   Timer1->stop();
-  pending_.Stop();
-  const bool was_open = workspace::com_handle >= 0;
-  Disconnect(Ports(), workspace::com_handle);
+  const bool was_open = port_.IsOpen();
+  port_.Disconnect();
   ShowConnection();
-  if (was_open) SetStatus(open_port_ + " closed");
+  if (was_open) SetStatus(port_.name() + " closed");
 }

@@ -54,7 +54,7 @@ CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
     out.error = "no frame to run";
     return out;
   }
-  Runner runner(ports, RunOptions{request.ports, request.open_fds, request.line,
+  Runner runner(ports, RunOptions{request.ports, request.borrowed, request.line,
                                   request.give_up_after, stop});
   if (const auto failed = runner.Open()) {
     out.error = "cannot open the port " + failed->port + ": " + failed->reason;

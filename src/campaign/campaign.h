@@ -18,7 +18,7 @@ struct CampaignRequest {
   std::string base;                       // relative suite paths are read from here ("": cwd)
   std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
   std::vector<std::string> ports;
-  std::vector<int> open_fds;  // beside `ports`: already open descriptors (RunOptions)
+  std::vector<Line*> borrowed;  // beside `ports`: lines already open (RunOptions)
   LineSettings line;
   std::string report;  // the report folder
   int give_up_after = 3;

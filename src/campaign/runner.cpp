@@ -6,7 +6,7 @@
 
 #include "check/board_check.h"
 #include "core/failure_reasons.h"
-#include "serial/connect.h"
+#include "net/open_line.h"
 
 namespace brunsvoll::campaign {
 namespace {
@@ -27,10 +27,10 @@ std::optional<std::uint64_t> Grown(std::optional<std::uint64_t> before,
 }
 
 // Bytes still waiting on the line from before: read and dropped.
-void Discard(PortLayer& ports, int fd) {
+void Discard(Line& line) {
   std::uint8_t buf[4096];
   for (int i = 0; i < 64; ++i) {
-    const Result<std::size_t> r = ports.Read(fd, buf, std::chrono::milliseconds(0));
+    const Result<std::size_t> r = line.Read(buf, std::chrono::milliseconds(0));
     if (!r || r.value == 0) return;
   }
 }
@@ -79,44 +79,39 @@ struct Runner::Shared {
 Runner::Runner(PortLayer& ports, RunOptions options)
     : ports_(ports), options_(std::move(options)) {}
 
-Runner::~Runner() {
-  for (std::size_t i = 0; i < fds_.size(); ++i)
-    if (owned_[i]) ports_.Close(fds_[i]);
-}
+Runner::~Runner() = default;
 
 std::optional<PortFailure> Runner::Open() {
   for (std::size_t i = 0; i < options_.ports.size(); ++i) {
     const std::string& name = options_.ports[i];
-    if (i < options_.open_fds.size() && options_.open_fds[i] >= 0) {
-      fds_.push_back(options_.open_fds[i]);
-      owned_.push_back(false);
+    if (i < options_.borrowed.size() && options_.borrowed[i]) {
+      lines_.push_back(options_.borrowed[i]);
       continue;
     }
-    int fd = -1;
-    termios dcb{};
-    const ConnectResult c = Connect(ports_, name, options_.line, fd, dcb);
-    if (c.failed) {
-      std::string detail = *c.failed == ConnectStep::kOpen ? ConnectFailureDetail(c, name, -1)
-                                                           : SystemReason(c.error);
-      std::string reason = ConnectFailureText(*c.failed);
+    LineOpening opened = OpenLine(ports_, name, options_.line);
+    if (!opened.opened) {
+      const std::string detail = opened.local.failed && *opened.local.failed != ConnectStep::kOpen
+                                     ? SystemReason(opened.local.error)
+                                     : OpenFailureDetail(opened, name);
+      std::string reason = OpenFailureText(opened);
       if (!detail.empty()) reason += ": " + detail;
       return PortFailure{name, reason};
     }
-    fds_.push_back(fd);
-    owned_.push_back(true);
+    lines_.push_back(opened.line.get());
+    owned_.push_back(std::move(opened.line));
   }
   return std::nullopt;
 }
 
-FrameResult Runner::RunFrame(int fd, const PlannedFrame& frame) {
+FrameResult Runner::RunFrame(Line& line, const PlannedFrame& frame) {
   FrameResult r;
   const auto start = Clock::now();
-  Discard(ports_, fd);
+  Discard(line);
   const FrameBytes& bytes = *frame.bytes;
   const auto timeout = AnswerTimeout(options_.line.baud);
   // Input lost from here to the end of the answer is this frame's.
-  const std::optional<std::uint64_t> lost_before = ports_.InputLost(fd);
-  const std::size_t written = ports_.Write(fd, bytes, timeout).value;
+  const std::optional<std::uint64_t> lost_before = line.InputLost();
+  const std::size_t written = line.Write(bytes, timeout).value;
   std::vector<std::uint8_t> answer(kAnswerSize);
   std::size_t got = 0;
   if (written == bytes.size()) {
@@ -125,13 +120,13 @@ FrameResult Runner::RunFrame(int fd, const PlannedFrame& frame) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) break;
-      const Result<std::size_t> read = ports_.Read(fd, std::span(answer).subspan(got), left);
+      const Result<std::size_t> read = line.Read(std::span(answer).subspan(got), left);
       if (!read) break;
       got += read.value;
     }
   }
   answer.resize(got);
-  const std::optional<std::uint64_t> lost = Grown(lost_before, ports_.InputLost(fd));
+  const std::optional<std::uint64_t> lost = Grown(lost_before, line.InputLost());
   Judge(bytes, std::move(answer), frame.tolerance, r);
   r.input_lost = lost;
   if (written != bytes.size())
@@ -158,7 +153,7 @@ void Runner::Serve(std::size_t port, const Plan& plan, Shared& shared) {
     const PlannedFrame frame = plan.Frame(index);
     FrameResult r;
     if (frame.bytes) {
-      r = RunFrame(fds_[port], frame);
+      r = RunFrame(*lines_[port], frame);
       r.port = name;
     } else {
       r.verdict = Verdict::kSkipped;
@@ -194,7 +189,7 @@ RunSummary Runner::Run(const Plan& plan, ResultSink& sink,
   shared.counts.total = plan.size();
   for (const std::string& name : options_.ports) shared.summary.ports.push_back({name});
   std::vector<std::thread> threads;
-  for (std::size_t p = 0; p < fds_.size(); ++p)
+  for (std::size_t p = 0; p < lines_.size(); ++p)
     threads.emplace_back([this, p, &plan, &shared] { Serve(p, plan, shared); });
   for (auto& t : threads) t.join();
   // Every port was given up: the frames left are not sent.

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,16 +31,17 @@
 #include "campaign/plan.h"
 #include "campaign/result.h"
 #include "core/line_settings.h"
+#include "serial/line.h"
 #include "serial/port.h"
 
 namespace brunsvoll::campaign {
 
 struct RunOptions {
   std::vector<std::string> ports;
-  // Beside `ports`: a descriptor already open on that port (the window's own
-  // connection), used as it is and left open; -1 (or none): the port is
-  // opened, and closed at the end.
-  std::vector<int> open_fds;
+  // Beside `ports`: a line already open on that port (the window's own
+  // connection), borrowed for the run: used as it is and left open; null
+  // (or none): the port is opened, and closed at the end.
+  std::vector<Line*> borrowed;
   LineSettings line;
   int give_up_after = 3;
   // Set (from a signal handler or another thread) to stop after the frames
@@ -106,12 +108,12 @@ class Runner {
  private:
   struct Shared;
   void Serve(std::size_t port, const Plan& plan, Shared& shared);
-  FrameResult RunFrame(int fd, const PlannedFrame& frame);
+  FrameResult RunFrame(Line& line, const PlannedFrame& frame);
 
   PortLayer& ports_;
   RunOptions options_;
-  std::vector<int> fds_;
-  std::vector<bool> owned_;
+  std::vector<Line*> lines_;
+  std::vector<std::unique_ptr<Line>> owned_;
 };
 
 }  // namespace brunsvoll::campaign

@@ -9,8 +9,6 @@
 // Each variable below names its writers and its readers.
 #pragma once
 
-#include <termios.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -45,11 +43,9 @@ inline ConversionVars conversion;
 inline std::array<std::uint8_t, kTxBufSize> tx_buf{};
 inline std::int32_t tx_len = 0;
 
-// The serial port, written by "Connect" when every step succeeded; read by
-// "Send", "Send binary", "Receive" and the acquisition ticks. A POSIX
-// descriptor: since descriptor 0 is standard input, "no port" is -1.
-inline int com_handle = -1;
-inline termios com_dcb{};
+// The serial port that "Connect" opens, with its settings, is the window's
+// port session (app/portsession.h): "Send", "Send binary", "Receive" and the
+// acquisition ticks use its line.
 
 // Reception.
 //   rx_buf  the bytes of the last read; written and read by "Receive" and

@@ -8,18 +8,12 @@
 #include "core/failure_reasons.h"
 
 namespace brunsvoll {
-namespace {
-
-// Whether `name` is the port this program holds open already.
-bool HeldHere(const std::string& name, int com_handle) {
+bool SameTerminal(const std::string& name, int fd) {
   struct stat open_port {};
   struct stat named {};
-  return com_handle >= 0 && ::fstat(com_handle, &open_port) == 0 &&
-         ::stat(name.c_str(), &named) == 0 && S_ISCHR(named.st_mode) &&
-         open_port.st_rdev == named.st_rdev;
+  return fd >= 0 && ::fstat(fd, &open_port) == 0 && ::stat(name.c_str(), &named) == 0 &&
+         S_ISCHR(named.st_mode) && open_port.st_rdev == named.st_rdev;
 }
-
-}  // namespace
 
 const char* ConnectFailureText(ConnectStep step) {
   switch (step) {
@@ -47,7 +41,7 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
 ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
                       int& com_handle, termios& com_dcb) {
   // The lock of the open descriptor would refuse a second one.
-  if (HeldHere(name, com_handle)) Disconnect(ports, com_handle);
+  if (SameTerminal(name, com_handle)) Disconnect(ports, com_handle);
   const Result<int> opened = ports.Open(name);
   if (!opened) return {ConnectStep::kOpen, opened.error};
   const int fd = opened.value;

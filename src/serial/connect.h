@@ -8,6 +8,7 @@
 
 #include "core/line_settings.h"
 #include "core/result.h"
+#include "serial/line.h"
 #include "serial/port.h"
 
 namespace brunsvoll {
@@ -51,6 +52,10 @@ struct ConnectResult {
 ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSettings& line,
                       int& com_handle, termios& com_dcb);
 
+// Whether `name` is the terminal device that the descriptor `fd` holds
+// open (by any of its names: a link, a /dev/serial/by-id name).
+bool SameTerminal(const std::string& name, int fd);
+
 // Closes the open port, if any; `com_handle` becomes -1. The port's settings
 // in `com_dcb` stay, as the last ones it had.
 void Disconnect(PortLayer& ports, int& com_handle);
@@ -66,23 +71,6 @@ std::string PortOpenDetail(int error, const std::string& name);
 // (PortOpenDetail). Only a failed open says why: "" for the other steps.
 std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name,
                                  int com_handle);
-
-// The message box of settings an open port refused.
-inline constexpr char kPortSettingsRefusedText[] = "Port settings refused";
-
-// The step of "Port settings" that refused.
-enum class ApplyStep {
-  kRead,   // the port's settings could not be read
-  kBuild,  // the settings cannot be given to a port at all
-  kWrite,  // the port did not take them
-};
-
-struct ApplyResult {
-  int error = 0;  // 0: applied; else the refusing step's errno, or kNoReason
-  ApplyStep failed = ApplyStep::kRead;
-  LineSettings kept{};                      // what the port keeps, after kWrite
-  std::optional<LineSettings> read_back{};  // what it carried after the refused write, if readable
-};
 
 // "Port settings" on the open port `com_handle`: its settings are read,
 // `line` is applied over them, written and read back, as "Connect" does.

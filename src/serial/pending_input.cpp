@@ -33,13 +33,13 @@ PendingInput::~PendingInput() {
   if (wake_ >= 0) ::close(wake_);
 }
 
-void PendingInput::Start(PortLayer& ports, int fd) {
+void PendingInput::Start(Line& line) {
   Stop();
-  if (fd < 0 || wake_ < 0) return;
+  if (line.WaitFd() < 0 || wake_ < 0) return;
   std::lock_guard lock(mutex_);
   stop_ = false;
   taking_ = true;
-  thread_ = std::thread([this, &ports, fd] { Loop(ports, fd); });
+  thread_ = std::thread([this, &line] { Loop(line); });
 }
 
 void PendingInput::Stop() {
@@ -65,14 +65,14 @@ bool PendingInput::Taking() const {
   return taking_;
 }
 
-std::size_t PendingInput::ReadOnce(PortLayer& ports, int fd, std::unique_lock<std::mutex>& lock) {
+std::size_t PendingInput::ReadOnce(Line& line, std::unique_lock<std::mutex>& lock) {
   const std::size_t room = limit_ - (bytes_.size() - head_);
   std::array<std::uint8_t, kReadSize> buf;
   const std::span into(buf.data(), std::min(room, buf.size()));
   // The read runs without the lock, so that the handlers can take meanwhile;
   // only this thread (or, while it does not run, the caller) appends.
   lock.unlock();
-  const Result<std::size_t> read = ports.Read(fd, into, std::chrono::milliseconds(0));
+  const Result<std::size_t> read = line.Read(into, std::chrono::milliseconds(0));
   lock.lock();
   if (!read) {
     failed_ = true;
@@ -86,7 +86,8 @@ std::size_t PendingInput::ReadOnce(PortLayer& ports, int fd, std::unique_lock<st
   return read.value;
 }
 
-void PendingInput::Loop(PortLayer& ports, int fd) {
+void PendingInput::Loop(Line& line) {
+  const int fd = line.WaitFd();
   std::unique_lock lock(mutex_);
   while (!stop_) {
     if (bytes_.size() - head_ >= limit_) {
@@ -108,7 +109,7 @@ void PendingInput::Loop(PortLayer& ports, int fd) {
     if (p[0].revents == 0) continue;
     // Everything that waits, then a pause to let more gather.
     std::size_t got = 0, pass = 0;
-    while (!stop_ && bytes_.size() - head_ < limit_ && (got = ReadOnce(ports, fd, lock)) > 0 &&
+    while (!stop_ && bytes_.size() - head_ < limit_ && (got = ReadOnce(line, lock)) > 0 &&
            got != kFailed)
       pass += got;
     if (got == kFailed) break;
@@ -121,11 +122,10 @@ void PendingInput::Loop(PortLayer& ports, int fd) {
   taking_ = false;
 }
 
-void PendingInput::TakeNow(PortLayer& ports, int fd) {
+void PendingInput::TakeNow(Line& line) {
   std::unique_lock lock(mutex_);
   std::size_t got = 0;
-  while (bytes_.size() - head_ < limit_ && (got = ReadOnce(ports, fd, lock)) > 0 &&
-         got != kFailed) {
+  while (bytes_.size() - head_ < limit_ && (got = ReadOnce(line, lock)) > 0 && got != kFailed) {
   }
 }
 

@@ -9,7 +9,7 @@
 // The buffer is bounded: when it is full the thread stops taking, and the
 // kernel's queue (and then the line) holds the rest, as without it.
 //
-// Plain C++: the thread reads through the port layer's Read, with no wait.
+// Plain C++: the thread reads through the line's Read, with no wait.
 #pragma once
 
 #include <condition_variable>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "serial/port.h"
+#include "serial/line.h"
 
 namespace brunsvoll {
 
@@ -36,9 +36,9 @@ class PendingInput {
   PendingInput(const PendingInput&) = delete;
   PendingInput& operator=(const PendingInput&) = delete;
 
-  // Starts taking from `fd` through `ports` on the thread (after stopping a
-  // taking that runs). Nothing is started for no port (fd < 0).
-  void Start(PortLayer& ports, int fd);
+  // Starts taking from `line` on the thread (after stopping a taking that
+  // runs). Nothing is started for a line with nothing to wait on (no port).
+  void Start(Line& line);
   // Stops the thread; what it took stays pending. Returns at once when none
   // runs.
   void Stop();
@@ -46,9 +46,9 @@ class PendingInput {
   // failed.
   bool Taking() const;
 
-  // Takes on the calling thread what `fd` holds now, without waiting, as far
-  // as the bound allows (for a tick while the thread does not run).
-  void TakeNow(PortLayer& ports, int fd);
+  // Takes on the calling thread what `line` holds now, without waiting, as
+  // far as the bound allows (for a tick while the thread does not run).
+  void TakeNow(Line& line);
   // Moves the oldest pending bytes into `into`, as many as fit; returns
   // their count.
   std::size_t Take(std::span<std::uint8_t> into);
@@ -58,11 +58,11 @@ class PendingInput {
   bool TakeFailure();
 
  private:
-  void Loop(PortLayer& ports, int fd);
+  void Loop(Line& line);
   // Appends what one read without waiting gives and returns its count, or
   // kFailed when the read failed.
   static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
-  std::size_t ReadOnce(PortLayer& ports, int fd, std::unique_lock<std::mutex>& lock);
+  std::size_t ReadOnce(Line& line, std::unique_lock<std::mutex>& lock);
 
   const std::size_t limit_;
   mutable std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/numtext.h"
+#include "serial/port.h"
 
 namespace brunsvoll {
 namespace {
@@ -48,18 +49,17 @@ std::vector<std::string> ReceptionListing(std::span<const std::uint8_t> bytes, s
   return lines;
 }
 
-Reception Receive(PortLayer& ports, int com_handle, std::array<std::uint8_t, kRxBufSize>& rx_buf,
+Reception Receive(Line& line, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex) {
   const Result<std::size_t> read =
-      ports.Read(com_handle, rx_buf, std::chrono::milliseconds(kCommTimeouts.read_constant_ms));
+      line.Read(rx_buf, std::chrono::milliseconds(kCommTimeouts.read_constant_ms));
   if (!read) return {ReceiveOutcome::kFailed, 0};
   if (read.value == 0) return {ReceiveOutcome::kNothing, 0};
   StoreRxHex(std::span(rx_buf.data(), read.value), rx_hex);
   return {ReceiveOutcome::kReceived, read.value};
 }
 
-Reception Receive(PortLayer& ports, PendingInput& pending, int com_handle,
-                  std::array<std::uint8_t, kRxBufSize>& rx_buf,
+Reception Receive(Line& line, PendingInput& pending, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex) {
   const auto started = std::chrono::steady_clock::now();
   const std::size_t ahead = pending.Take(rx_buf);
@@ -71,7 +71,7 @@ Reception Receive(PortLayer& ports, PendingInput& pending, int com_handle,
     const auto left = std::max(std::chrono::milliseconds(0),
                                std::chrono::ceil<std::chrono::milliseconds>(
                                    started + timeout - std::chrono::steady_clock::now()));
-    const Result<std::size_t> read = ports.Read(com_handle, std::span(rx_buf).subspan(count), left);
+    const Result<std::size_t> read = line.Read(std::span(rx_buf).subspan(count), left);
     // Bytes taken ahead are a reception even when the port fails now; the
     // next read reports the failure.
     if (!read && count == 0) return {ReceiveOutcome::kFailed, 0};
@@ -119,21 +119,21 @@ std::string LostInputCheckLine(std::uint64_t overruns) {
          " overruns";
 }
 
-std::uint64_t LostInput::Since(PortLayer& ports, int fd) {
-  const std::optional<std::uint64_t> now = ports.InputLost(fd);
+std::uint64_t LostInput::Since(Line& line) {
+  const std::optional<std::uint64_t> now = line.InputLost();
   if (!now) return 0;
   // Another port, or counters that went back (a driver that reset them):
   // what they hold now is where counting starts.
-  const bool fresh = fd != fd_ || !seen_ || *now < *seen_;
+  const bool fresh = &line != line_ || !seen_ || *now < *seen_;
   const std::uint64_t lost = fresh ? 0 : *now - *seen_;
-  fd_ = fd;
+  line_ = &line;
   seen_ = now;
   return lost;
 }
 
-void LostInput::Restart(PortLayer& ports, int fd) {
-  fd_ = fd;
-  seen_ = ports.InputLost(fd);
+void LostInput::Restart(Line& line) {
+  line_ = &line;
+  seen_ = line.InputLost();
 }
 
 }  // namespace brunsvoll

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/sizes.h"
+#include "serial/line.h"
 #include "serial/pending_input.h"
-#include "serial/port.h"
 
 namespace brunsvoll {
 
@@ -69,14 +69,13 @@ struct Reception {
 
 // Reads up to 4096 bytes into `rx_buf` with the port's read time-out and, when
 // bytes came, stores their hex text in `rx_hex`.
-Reception Receive(PortLayer& ports, int com_handle, std::array<std::uint8_t, kRxBufSize>& rx_buf,
+Reception Receive(Line& line, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex);
 // The same read when acquisition has taken input ahead: the pending bytes
 // come first, as the kernel's queue would give them, and the port is read
 // for the rest with what is left of the time-out. `pending` must not be
 // taking meanwhile.
-Reception Receive(PortLayer& ports, PendingInput& pending, int com_handle,
-                  std::array<std::uint8_t, kRxBufSize>& rx_buf,
+Reception Receive(Line& line, PendingInput& pending, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex);
 // One read of an acquisition tick: up to 4096 of the pending bytes, with no
 // wait; "Zero bytes read" when none are pending, "ReadFile failed" when the
@@ -108,12 +107,12 @@ std::string LostInputCheckLine(std::uint64_t overruns);
 // another port took its place) are its starting point.
 class LostInput {
  public:
-  std::uint64_t Since(PortLayer& ports, int fd);
-  // Takes the counts of `fd` as they stand now as the starting point.
-  void Restart(PortLayer& ports, int fd);
+  std::uint64_t Since(Line& line);
+  // Takes the counts of `line` as they stand now as the starting point.
+  void Restart(Line& line);
 
  private:
-  int fd_ = -1;
+  const Line* line_ = nullptr;
   std::optional<std::uint64_t> seen_;
 };
 

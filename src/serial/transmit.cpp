@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "core/numtext.h"
+#include "serial/port.h"
 
 namespace brunsvoll {
 
-Result<std::size_t> Transmit(PortLayer& ports, int com_handle,
-                             const std::array<std::uint8_t, kTxBufSize>& tx_buf,
+Result<std::size_t> Transmit(Line& line, const std::array<std::uint8_t, kTxBufSize>& tx_buf,
                              std::int32_t tx_len) {
   const auto count = static_cast<std::size_t>(std::clamp(tx_len, 0, kTxBufSize));
-  return ports.Write(com_handle, std::span(tx_buf.data(), count),
-                     std::chrono::milliseconds(kCommTimeouts.write_constant_ms));
+  return line.Write(std::span(tx_buf.data(), count),
+                    std::chrono::milliseconds(kCommTimeouts.write_constant_ms));
 }
 
 Result<std::size_t> LoadBinaryFile(FileLayer& files, const std::string& path,

@@ -8,14 +8,13 @@
 
 #include "core/filelayer.h"
 #include "core/sizes.h"
-#include "serial/port.h"
+#include "serial/line.h"
 
 namespace brunsvoll {
 
 // Writes the first `tx_len` bytes of `tx_buf` (never more than it holds) in
 // one bounded write; gives how many the port took.
-Result<std::size_t> Transmit(PortLayer& ports, int com_handle,
-                             const std::array<std::uint8_t, kTxBufSize>& tx_buf,
+Result<std::size_t> Transmit(Line& line, const std::array<std::uint8_t, kTxBufSize>& tx_buf,
                              std::int32_t tx_len);
 
 // Loads the file `path` into `tx_buf` from position 0, byte by byte, until its

@@ -215,7 +215,7 @@ class OverrunningPorts final : public PortLayer {
 
 TEST_F(Acquisition, LostInputTheDriverCountsIsSaidInTheStatusLineAndByTheCheck) {
   OverrunningPorts ports;
-  form().SetPortLayer(ports);
+  WindowPorts use_ports(form(), ports);
   ports.lost = 7;  // counted before the port was connected: not this program's loss
   Board board;
   ConnectAt(19200, board.name());

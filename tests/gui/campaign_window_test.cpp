@@ -116,14 +116,14 @@ TEST_F(CampaignWindowTest, ThePortTheWindowHoldsIsUsedThroughItsConnection) {
   BoardProcess board(board_dir, {"--no-link", "--fast"});
   form().Edit4->setText(QString::fromStdString(board.Port()));
   Press(form().Button4);
-  const int held = workspace::com_handle;
-  ASSERT_GE(held, 0);
+  ASSERT_TRUE(form().Port().IsOpen());
+  const Line* held = &form().Port().line();
   CampaignWindow* w = RunCampaign({{"constant"}, board.Port(), dir / "report"});
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->table()->rowCount(), 7);
   EXPECT_EQ(Cell(w, 0, 3), "PASS");
-  EXPECT_EQ(workspace::com_handle, held) << "the connection stays";
-  EXPECT_GE(::fcntl(held, F_GETFD), 0) << "and open";
+  EXPECT_EQ(&form().Port().line(), held) << "the connection stays";
+  EXPECT_GE(::fcntl(held->WaitFd(), F_GETFD), 0) << "and open";
 }
 
 TEST_F(CampaignWindowTest, AcquisitionOnTheSamePortLeavesTheBoardsAnswersToTheCampaign) {
@@ -145,7 +145,7 @@ TEST_F(CampaignWindowTest, TheListingOfAFrameWhoseAnswerLostInputSaysSo) {
   BoardProcess board(board_dir, {"--no-link", "--fast"});
   LosingPorts ports;
   ports.loss_at_write = {{0, 2}};
-  form().SetPortLayer(ports);
+  WindowPorts use_ports(form(), ports);
   CampaignWindow* w = RunCampaign({{"constant"}, board.Port(), dir / "report"});
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->table()->rowCount(), 7);
@@ -158,7 +158,6 @@ TEST_F(CampaignWindowTest, TheListingOfAFrameWhoseAnswerLostInputSaysSo) {
   w->table()->setCurrentCell(1, 1);
   EXPECT_EQ(w->listing()->toPlainText().toStdString().find("input lost"), std::string::npos);
   w->close();
-  form().SetPortLayer(PosixPorts());
 }
 
 TEST_F(CampaignWindowTest, CancelStopsTheCampaignAndItsResultsSaySo) {

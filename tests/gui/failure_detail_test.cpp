@@ -95,7 +95,7 @@ TEST_F(FailureDetail, ConnectSaysWhyThePortDidNotOpen) {
   const std::string group_name = owner ? owner->gr_name : std::to_string(gid);
 
   FailingPorts ports;
-  form().SetPortLayer(ports);
+  WindowPorts use_ports(form(), ports);
   const struct {
     const char* name;
     std::string port;

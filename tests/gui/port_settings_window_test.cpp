@@ -11,6 +11,7 @@
 #include "core/workspace.h"
 #include "serial/kernel_line.h"
 #include "serial/port.h"
+#include "serial/tty_line.h"
 #include "ui/names.h"
 #include "workbench.h"
 
@@ -43,6 +44,9 @@ class PortSettingsWindow : public Workbench {
     return line;
   }
 
+  // The settings the open port was last given, as the window keeps them.
+  const termios& Dcb() { return dynamic_cast<TtyLine&>(form().Port().line()).Dcb(); }
+
   Board board;
 };
 
@@ -70,7 +74,7 @@ TEST_F(PortSettingsWindow, OkKeepsTheSettingsForTheNextConnectAndCancelKeepsTheO
   EXPECT_EQ(dialogs.calls.size(), 2u) << "no message";
   EXPECT_TRUE(form().Button5->isEnabled());
   EXPECT_EQ(Line(), kFast);
-  EXPECT_EQ(LineSettingsOf(com_dcb), kFast);
+  EXPECT_EQ(LineSettingsOf(Dcb()), kFast);
 }
 
 TEST_F(PortSettingsWindow, AnOpenPortTakesTheSettingsAtOnce) {
@@ -94,7 +98,7 @@ TEST_F(PortSettingsWindow, AnOpenPortTakesTheSettingsAtOnce) {
 TEST_F(PortSettingsWindow, ARefusedSettingKeepsThePortOpenWithItsOldSettings) {
   Choose(kFast);
   Connect();
-  const termios connected = com_dcb;
+  const termios connected = Dcb();
   // A pseudo-terminal carries 8 data bits without parity, whatever it is told.
   const LineSettings refused{9600, 7, Parity::kEven, 1, FlowControl::kNone};
   dialogs.calls.clear();
@@ -110,7 +114,7 @@ TEST_F(PortSettingsWindow, ARefusedSettingKeepsThePortOpenWithItsOldSettings) {
             "control.");
   EXPECT_EQ(Line(), kFast) << "the port keeps its settings";
   EXPECT_EQ(form().PortLineSettings(), kFast) << "and so does the dialog";
-  EXPECT_TRUE(LineModeMatches(com_dcb, connected));
+  EXPECT_TRUE(LineModeMatches(Dcb(), connected));
   for (QPushButton* b : {form().Button3, form().Button5, form().Button9})
     EXPECT_TRUE(b->isEnabled());
   tx_buf[0] = 0x5A;
@@ -124,7 +128,7 @@ TEST_F(PortSettingsWindow, SettingsThePortRefusesFailConnectAtItsSettingsStep) {
   Connect();
   EXPECT_EQ(dialogs.calls.back(), (DialogCall{"message", "Error", "SetCommState() failed"}));
   EXPECT_FALSE(form().Button3->isEnabled());
-  EXPECT_EQ(com_handle, -1);
+  EXPECT_FALSE(form().Port().IsOpen());
   Choose(LineSettings{});
   dialogs.calls.clear();
   Connect();

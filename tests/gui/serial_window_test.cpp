@@ -87,7 +87,7 @@ TEST_F(SerialWindow, ConnectSetsTheLineAndEnablesTheFiveButtonsInOrder) {
             (std::vector<std::string>{"Button3", "Button5", "Button6", "Button7", "Button9"}));
   EXPECT_EQ(Status(), "before") << "success leaves the status line";
   EXPECT_EQ(observer.statuses, std::vector<std::string>{"before"});
-  EXPECT_GE(com_handle, 0);
+  EXPECT_TRUE(form().Port().IsOpen());
   termios line{};
   ASSERT_EQ(tcgetattr(board.line(), &line), 0);
   EXPECT_EQ(cfgetospeed(&line), B19200);
@@ -100,14 +100,14 @@ TEST_F(SerialWindow, ConnectSetsTheLineAndEnablesTheFiveButtonsInOrder) {
 
 TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
   FailingPorts ports;
-  form().SetPortLayer(ports);
+  WindowPorts use_ports(form(), ports);
   for (const auto& s : kConnectSteps) {
     dialogs.calls.clear();
     ports.fail = s.step;
     ConnectTo(board.name());
     EXPECT_EQ(dialogs.calls, (std::vector<DialogCall>{{"message", "Error", s.text}})) << s.name;
     for (QPushButton* b : PortButtons()) EXPECT_FALSE(b->isEnabled()) << s.name;
-    EXPECT_EQ(com_handle, -1) << s.name;
+    EXPECT_FALSE(form().Port().IsOpen()) << s.name;
   }
   EXPECT_EQ(ports.opened, ports.closed) << "every port opened by a failed Connect was closed";
   EXPECT_TRUE(observer.statuses.empty());
@@ -140,12 +140,12 @@ TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
 
 TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) {
   ConnectToBoard();
-  const int first = com_handle;
+  const Line* first = &form().Port().line();
   for (const std::string& name : {std::string("COM8"), std::string("/dev/null")}) {
     dialogs.calls.clear();
     ConnectTo(name);
     ASSERT_EQ(dialogs.calls.size(), 1u) << name;
-    EXPECT_EQ(com_handle, first) << name;
+    EXPECT_EQ(&form().Port().line(), first) << name;
     for (QPushButton* b : PortButtons()) EXPECT_TRUE(b->isEnabled());
   }
   board.Send("\x12\x34");
@@ -156,7 +156,7 @@ TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) 
   dialogs.calls.clear();
   ConnectTo(board.name());
   EXPECT_TRUE(dialogs.calls.empty());
-  EXPECT_GE(com_handle, 0);
+  EXPECT_TRUE(form().Port().IsOpen());
   for (QPushButton* b : PortButtons()) EXPECT_TRUE(b->isEnabled());
   board.Send("\x56");
   Press(form().Button5);
@@ -196,7 +196,7 @@ TEST_F(SerialWindow, TheOpenPortIsShownBesideTheStatusLineAndDisconnectClosesIt)
   ASSERT_TRUE(form().Timer1->isActive());
   EXPECT_TRUE(form().Disconnect1->isEnabled());
   form().Disconnect1->trigger();
-  EXPECT_EQ(com_handle, -1);
+  EXPECT_FALSE(form().Port().IsOpen());
   EXPECT_EQ(shown(), "no port open");
   EXPECT_EQ(Status(), board.name() + " closed") << "the port's name, as it was connected";
   for (QPushButton* b : PortButtons())

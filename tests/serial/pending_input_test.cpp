@@ -13,6 +13,7 @@
 #include "board.h"
 #include "serial/port.h"
 #include "serial/reception.h"
+#include "serial/tty_line.h"
 
 namespace brunsvoll::testing {
 namespace {
@@ -21,10 +22,12 @@ using namespace std::chrono_literals;
 
 class PendingInputTest : public ::testing::Test {
  protected:
-  PendingInputTest() : fd(PosixPorts().Open(board.name()).value) {
+  PendingInputTest() : line(PosixPorts(), Opened(board.name()), termios{}) {}
+  static int Opened(const std::string& name) {
+    const int fd = PosixPorts().Open(name).value;
     PosixPorts().SetNonBlocking(fd);
+    return fd;
   }
-  ~PendingInputTest() override { PosixPorts().Close(fd); }
   // Waits until `pending` holds `count` bytes (or a second has passed).
   static bool Holds(const PendingInput& pending, std::size_t count) {
     for (int i = 0; i < 200 && pending.Count() < count; ++i) std::this_thread::sleep_for(5ms);
@@ -37,12 +40,12 @@ class PendingInputTest : public ::testing::Test {
     return all;
   }
   Board board;
-  int fd;
+  TtyLine line;
 };
 
 TEST_F(PendingInputTest, TheThreadTakesWhatComesAndTheHandlersTakeItOutInOrder) {
   PendingInput pending;
-  pending.Start(PosixPorts(), fd);
+  pending.Start(line);
   EXPECT_TRUE(pending.Taking());
   const std::string stream = Stream(100000, 5);
   // More than a pseudo-terminal's queue holds: the thread takes as it comes.
@@ -57,7 +60,7 @@ TEST_F(PendingInputTest, TheThreadTakesWhatComesAndTheHandlersTakeItOutInOrder) 
 
 TEST_F(PendingInputTest, AFullBufferStopsTheTakingUntilRoomIsMade) {
   PendingInput pending(1000);
-  pending.Start(PosixPorts(), fd);
+  pending.Start(line);
   const std::string stream = Stream(3000, 8);
   board.Send(stream);
   ASSERT_TRUE(Holds(pending, 1000)) << "no more than its bound";
@@ -71,7 +74,7 @@ TEST_F(PendingInputTest, AFullBufferStopsTheTakingUntilRoomIsMade) {
   for (int i = 0; i < 5 && all.size() < stream.size(); ++i) {
     all += TakeAll(pending, 700);
     EXPECT_EQ(pending.Count(), 0u);
-    pending.TakeNow(PosixPorts(), fd);  // what the line still holds, up to the bound
+    pending.TakeNow(line);  // what the line still holds, up to the bound
     EXPECT_LE(pending.Count(), 1000u);
   }
   EXPECT_TRUE(all == stream) << all.size() << " of " << stream.size() << " bytes, in order";
@@ -81,18 +84,18 @@ TEST_F(PendingInputTest, WithoutTheThreadATickTakesWhatWaitsNow) {
   PendingInput pending;
   board.Send("abc");
   std::this_thread::sleep_for(20ms);
-  pending.TakeNow(PosixPorts(), fd);
+  pending.TakeNow(line);
   EXPECT_EQ(TakeAll(pending, 2), "abc");
-  pending.TakeNow(PosixPorts(), fd);
+  pending.TakeNow(line);
   EXPECT_EQ(pending.Count(), 0u);
   EXPECT_FALSE(pending.TakeFailure()) << "nothing waiting is no failure";
-  pending.Start(PosixPorts(), -1);
+  pending.Start(NoPort());
   EXPECT_FALSE(pending.Taking()) << "no port, no taking";
 }
 
 TEST_F(PendingInputTest, AHangUpEndsTheTakingAndIsReportedOnceTheBytesBeforeItAreOut) {
   PendingInput pending;
-  pending.Start(PosixPorts(), fd);
+  pending.Start(line);
   board.Send("xyz");
   ASSERT_TRUE(Holds(pending, 3));
   board.Unplug();
@@ -102,7 +105,7 @@ TEST_F(PendingInputTest, AHangUpEndsTheTakingAndIsReportedOnceTheBytesBeforeItAr
   EXPECT_EQ(TakeAll(pending, 4096), "xyz");
   EXPECT_TRUE(pending.TakeFailure());
   EXPECT_FALSE(pending.TakeFailure()) << "reported once";
-  pending.TakeNow(PosixPorts(), fd);
+  pending.TakeNow(line);
   EXPECT_TRUE(pending.TakeFailure()) << "and again by the next look";
 }
 
@@ -112,10 +115,10 @@ TEST(InputLost, APseudoTerminalKeepsNoCountsAndSaysNothing) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(PosixPorts().InputLost(fd), std::nullopt);
   EXPECT_EQ(PosixPorts().InputLost(-1), std::nullopt);
+  TtyLine line(PosixPorts(), fd, termios{});
   LostInput lost;
-  lost.Restart(PosixPorts(), fd);
-  EXPECT_EQ(lost.Since(PosixPorts(), fd), 0u);
-  PosixPorts().Close(fd);
+  lost.Restart(line);
+  EXPECT_EQ(lost.Since(line), 0u);
 }
 
 }  // namespace

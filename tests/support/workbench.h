@@ -17,6 +17,7 @@
 #include "core/application.h"
 #include "core/filelayer.h"
 #include "recording_dialogs.h"
+#include "serial/port.h"
 
 namespace brunsvoll::testing {
 
@@ -47,6 +48,23 @@ class Workbench : public ::testing::Test {
   RecordingObserver observer;
   std::unique_ptr<Application> app;
   std::unique_ptr<EventLoopPortWait> port_wait;
+};
+
+// `ports` as the window's port layer while this lives; at its end the
+// window's port, opened through that layer, is closed through it, and the
+// process's own layer comes back. Declared right after the test's layer.
+class WindowPorts {
+ public:
+  WindowPorts(TForm1& form, PortLayer& ports) : form_(form) { form.SetPortLayer(ports); }
+  ~WindowPorts() {
+    form_.Port().Disconnect();
+    form_.SetPortLayer(PosixPorts());
+  }
+  WindowPorts(const WindowPorts&) = delete;
+  WindowPorts& operator=(const WindowPorts&) = delete;
+
+ private:
+  TForm1& form_;
 };
 
 // The workbench over a file layer of the test's own, `Files`.
