@@ -25,6 +25,7 @@ PACKAGES=(
   xvfb openbox x11-utils wmctrl xdotool libx11-dev
   libjs-dygraphs python3-junitparser chromium
   verilator iverilog
+  ser2net
 )
 
 as_root() {

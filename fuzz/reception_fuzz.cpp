@@ -33,7 +33,7 @@ class OneRead final : public brunsvoll::Line {
     return {EIO, 0};
   }
   std::optional<std::uint64_t> InputLost() override { return std::nullopt; }
-  brunsvoll::LineSettings Settings() const override { return {}; }
+  std::optional<brunsvoll::LineSettings> Settings() const override { return std::nullopt; }
   brunsvoll::ApplyResult Apply(const brunsvoll::LineSettings&) override { return {EIO}; }
   std::string ApplyFailureDetail(const brunsvoll::ApplyResult&,
                                  const brunsvoll::LineSettings&) const override {

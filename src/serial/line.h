@@ -55,8 +55,9 @@ class Line {
   // The input the line's driver has lost since it was opened; nothing for a
   // line that keeps no such count.
   virtual std::optional<std::uint64_t> InputLost() = 0;
-  // The settings the line carries now.
-  virtual LineSettings Settings() const = 0;
+  // The settings the line carries now; nothing for a line whose settings
+  // are not this program's to know (a raw connection to a serial server).
+  virtual std::optional<LineSettings> Settings() const = 0;
   // "Port settings" on the open line: applied, or refused with the line
   // keeping the settings it had.
   virtual ApplyResult Apply(const LineSettings& line) = 0;
@@ -83,7 +84,7 @@ class NoLine final : public Line {
   Result<std::size_t> Read(std::span<std::uint8_t>, std::chrono::milliseconds) override;
   Result<std::size_t> Write(std::span<const std::uint8_t>, std::chrono::milliseconds) override;
   std::optional<std::uint64_t> InputLost() override { return std::nullopt; }
-  LineSettings Settings() const override { return {}; }
+  std::optional<LineSettings> Settings() const override { return std::nullopt; }
   ApplyResult Apply(const LineSettings&) override;
   std::string ApplyFailureDetail(const ApplyResult&, const LineSettings&) const override;
   int WaitFd() const override { return -1; }

@@ -35,8 +35,7 @@ timespec Remaining(Clock::time_point deadline) {
 thread_local PortWait* installed_wait = nullptr;
 
 int WaitFor(int fd, short events, Clock::time_point deadline) {
-  return installed_wait ? installed_wait->Wait(fd, events, deadline)
-                        : PollWait(fd, events, deadline);
+  return WaitPort(fd, events, deadline);
 }
 
 // Why a wait failed: poll()'s errno; an installed wait need not set one.
@@ -288,6 +287,11 @@ int PollWait(int fd, short events, Clock::time_point deadline) {
     if (ready < 0) return -1;
     return ready == 0 ? 0 : p.revents;
   }
+}
+
+int WaitPort(int fd, short events, Clock::time_point deadline) {
+  return installed_wait ? installed_wait->Wait(fd, events, deadline)
+                        : PollWait(fd, events, deadline);
 }
 
 PortWait* InstallPortWait(PortWait* wait) {

@@ -140,6 +140,11 @@ class PortWait {
 // The plain wait: poll() against the deadline, resumed after a signal.
 int PollWait(int fd, short events, std::chrono::steady_clock::time_point deadline);
 
+// Waits for `fd` through the wait installed for the calling thread (the
+// plain wait when none is): what every transfer of a line waits with, a
+// network connection's as well as a terminal's.
+int WaitPort(int fd, short events, std::chrono::steady_clock::time_point deadline);
+
 // Installs `wait` for the transfers made on the calling thread (nullptr: the
 // plain wait) and returns the one it replaces. A wait belongs to a thread
 // because a wait that runs an event loop can run only that thread's loop.

@@ -20,7 +20,7 @@ Result<std::size_t> TtyLine::Write(std::span<const std::uint8_t> data,
 
 std::optional<std::uint64_t> TtyLine::InputLost() { return ports_.InputLost(fd_); }
 
-LineSettings TtyLine::Settings() const { return LineSettingsOf(dcb_); }
+std::optional<LineSettings> TtyLine::Settings() const { return LineSettingsOf(dcb_); }
 
 ApplyResult TtyLine::Apply(const LineSettings& line) {
   return ApplyLineSettings(ports_, fd_, line, dcb_);

@@ -28,7 +28,7 @@ class TtyLine final : public Line {
   Result<std::size_t> Write(std::span<const std::uint8_t> data,
                             std::chrono::milliseconds timeout) override;
   std::optional<std::uint64_t> InputLost() override;
-  LineSettings Settings() const override;
+  std::optional<LineSettings> Settings() const override;
   ApplyResult Apply(const LineSettings& line) override;
   std::string ApplyFailureDetail(const ApplyResult& result,
                                  const LineSettings& asked) const override;
