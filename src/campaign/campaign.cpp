@@ -54,8 +54,14 @@ CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
     out.error = "no frame to run";
     return out;
   }
-  Runner runner(ports, RunOptions{request.ports, request.borrowed, request.line,
-                                  request.give_up_after, stop});
+  RunOptions options;
+  options.ports = request.ports;
+  options.borrowed = request.borrowed;
+  options.line = request.line;
+  options.give_up_after = request.give_up_after;
+  options.reopen_wait = request.reopen_wait;
+  options.stop = stop;
+  Runner runner(ports, options);
   if (const auto failed = runner.Open()) {
     out.error = "cannot open the port " + failed->port + ": " + failed->reason;
     return out;

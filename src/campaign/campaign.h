@@ -22,6 +22,7 @@ struct CampaignRequest {
   LineSettings line;
   std::string report;  // the report folder
   int give_up_after = 3;
+  std::chrono::milliseconds reopen_wait{kReopenWait};  // how long a failed port is waited for
 };
 
 // The exit status brunsvoll-sweep gives.

@@ -339,7 +339,12 @@ std::vector<std::string> Notes(const RunSummary& run, const Totals& totals) {
   if (NoFrameSent(totals)) notes.push_back(kNoFrameSent);
   for (const PortSummary& p : run.ports) {
     std::string note = "port " + EscapedName(p.name) + ": " + N(p.frames) + " frames";
-    if (p.given_up)
+    if (p.reopened > 0)
+      note += ", reopened " + N(p.reopened) + (p.reopened == 1 ? " time" : " times");
+    if (p.given_up && p.vanished)
+      note += ", given up when it did not come back (the last was frame " +
+              N(p.given_up_after_frame + 1) + "); its frames went to the other ports";
+    else if (p.given_up)
       note += ", given up after frames without an answer in a row (the last was frame " +
               N(p.given_up_after_frame + 1) + "); its frames went to the other ports";
     notes.push_back(note);

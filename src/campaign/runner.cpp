@@ -1,5 +1,6 @@
 #include "campaign/runner.h"
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -86,6 +87,7 @@ std::optional<PortFailure> Runner::Open() {
     const std::string& name = options_.ports[i];
     if (i < options_.borrowed.size() && options_.borrowed[i]) {
       lines_.push_back(options_.borrowed[i]);
+      owned_.emplace_back();
       continue;
     }
     LineOpening opened = OpenLine(ports_, name, options_.line);
@@ -103,15 +105,17 @@ std::optional<PortFailure> Runner::Open() {
   return std::nullopt;
 }
 
-FrameResult Runner::RunFrame(Line& line, const PlannedFrame& frame) {
+FrameResult Runner::RunFrame(Line& line, const PlannedFrame& frame, int& failure) {
   FrameResult r;
   const auto start = Clock::now();
   Discard(line);
   const FrameBytes& bytes = *frame.bytes;
-  const auto timeout = AnswerTimeout(options_.line.baud);
+  const auto timeout = AnswerTimeout(options_.line.baud) + line.RoundTrip();
   // Input lost from here to the end of the answer is this frame's.
   const std::optional<std::uint64_t> lost_before = line.InputLost();
-  const std::size_t written = line.Write(bytes, timeout).value;
+  const Result<std::size_t> write = line.Write(bytes, timeout);
+  const std::size_t written = write.value;
+  if (!write) failure = write.error;
   std::vector<std::uint8_t> answer(kAnswerSize);
   std::size_t got = 0;
   if (written == bytes.size()) {
@@ -121,7 +125,10 @@ FrameResult Runner::RunFrame(Line& line, const PlannedFrame& frame) {
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) break;
       const Result<std::size_t> read = line.Read(std::span(answer).subspan(got), left);
-      if (!read) break;
+      if (!read) {
+        failure = read.error;
+        break;
+      }
       got += read.value;
     }
   }
@@ -133,7 +140,33 @@ FrameResult Runner::RunFrame(Line& line, const PlannedFrame& frame) {
     r.diagnosis = "the frame could not be sent: " + std::to_string(written) + " of " +
                   std::to_string(bytes.size()) + " bytes taken";
   r.seconds = Seconds(Clock::now() - start);
+  if (failure != 0) {
+    const std::string why = line.LossText(failure);
+    r.diagnosis += "; " + (why.empty() ? "the port failed: " + SystemReason(failure) : why);
+  }
   return r;
+}
+
+std::optional<Runner::Clock::duration> Runner::Reopen(std::size_t port) {
+  const std::string& name = options_.ports[port];
+  // A line of the run's own is closed; a borrowed one stays its owner's.
+  if (owned_[port]) owned_[port].reset();
+  lines_[port] = &NoPort();
+  // A pseudo-terminal that went never comes back: its number goes to the
+  // next program that asks for one, a stranger's line.
+  if (PseudoTerminalName(name)) return std::nullopt;
+  const auto start = Clock::now();
+  for (;;) {
+    LineOpening opened = OpenLine(ports_, name, options_.line);
+    if (opened.opened) {
+      lines_[port] = opened.line.get();
+      owned_[port] = std::move(opened.line);
+      return Clock::now() - start;
+    }
+    if (Clock::now() - start + options_.reopen_every > options_.reopen_wait) return std::nullopt;
+    if (options_.stop && options_.stop->load()) return std::nullopt;
+    std::this_thread::sleep_for(options_.reopen_every);
+  }
 }
 
 void Runner::Serve(std::size_t port, const Plan& plan, Shared& shared) {
@@ -152,8 +185,9 @@ void Runner::Serve(std::size_t port, const Plan& plan, Shared& shared) {
     }
     const PlannedFrame frame = plan.Frame(index);
     FrameResult r;
+    int failure = 0;
     if (frame.bytes) {
-      r = RunFrame(*lines_[port], frame);
+      r = RunFrame(*lines_[port], frame, failure);
       r.port = name;
     } else {
       r.verdict = Verdict::kSkipped;
@@ -167,11 +201,36 @@ void Runner::Serve(std::size_t port, const Plan& plan, Shared& shared) {
     r.suite = frame.suite;
     r.name = frame.name;
     const bool miss = r.verdict == Verdict::kNoAnswer;
+    // A line that failed is waited for before its frame is counted.
+    std::optional<Clock::duration> back;
+    if (failure != 0) {
+      back = Reopen(port);
+      char text[80];
+      if (back)
+        std::snprintf(text, sizeof text, "; reopened after %.1f s", Seconds(*back));
+      else
+        std::snprintf(text, sizeof text, "; it did not come back within %.1f s",
+                      Seconds(options_.reopen_wait));
+      r.diagnosis += PseudoTerminalName(name)
+                         ? "; a pseudo-terminal that went does not come back (its link, as the "
+                           "virtual board's COM7, follows the board)"
+                         : text;
+    }
     std::lock_guard lock(shared.mutex);
     PortSummary& summary = shared.summary.ports[port];
     if (frame.bytes) summary.frames++;
     shared.Deliver(std::move(r));
     misses = miss ? misses + 1 : (frame.bytes ? 0 : misses);
+    if (back) {
+      summary.reopened++;
+      misses = 0;
+    }
+    if (failure != 0 && !back) {
+      summary.given_up = true;
+      summary.vanished = true;
+      summary.given_up_after_frame = index;
+      return;
+    }
     if (misses >= options_.give_up_after) {
       summary.given_up = true;
       summary.given_up_after_frame = index;

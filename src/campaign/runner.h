@@ -12,6 +12,13 @@
 // rest. Frames left when every port has been given up are "no answer"
 // without being sent.
 //
+// A port whose line fails (a local port that vanishes, as a USB adapter
+// does while its board resets; a network connection the server closes)
+// gives its frame "no answer", saying why, and is waited for: it is opened
+// again every `reopen_every` until `reopen_wait` has passed, and the frame
+// then also says "reopened after 1.2 s". A port that does not come back is
+// given up at once. The answer's time-out adds the line's round trip.
+//
 // The results reach the sink in the plan's order, one at a time, whichever
 // port ran them, so the report is the same as on one port except for the
 // ports' names and the times. Only the frames in flight and those finished
@@ -36,6 +43,9 @@
 
 namespace brunsvoll::campaign {
 
+inline constexpr std::chrono::milliseconds kReopenWait{5000};
+inline constexpr std::chrono::milliseconds kReopenEvery{250};
+
 struct RunOptions {
   std::vector<std::string> ports;
   // Beside `ports`: a line already open on that port (the window's own
@@ -44,6 +54,10 @@ struct RunOptions {
   std::vector<Line*> borrowed;
   LineSettings line;
   int give_up_after = 3;
+  // How long a port whose line failed is waited for, and how often it is
+  // tried meanwhile.
+  std::chrono::milliseconds reopen_wait{kReopenWait};
+  std::chrono::milliseconds reopen_every{kReopenEvery};
   // Set (from a signal handler or another thread) to stop after the frames
   // being run.
   const std::atomic<bool>* stop = nullptr;
@@ -55,6 +69,8 @@ struct PortSummary {
   std::size_t frames = 0;  // frames it ran
   bool given_up = false;
   std::size_t given_up_after_frame = 0;  // the index of its last frame, when given up
+  bool vanished = false;                 // given up because its line did not come back
+  std::size_t reopened = 0;              // how often its line was opened again
 };
 
 struct RunSummary {
@@ -93,6 +109,7 @@ struct PortFailure {
 
 class Runner {
  public:
+  using Clock = std::chrono::steady_clock;
   Runner(PortLayer& ports, RunOptions options);
   ~Runner();
   Runner(const Runner&) = delete;
@@ -108,7 +125,11 @@ class Runner {
  private:
   struct Shared;
   void Serve(std::size_t port, const Plan& plan, Shared& shared);
-  FrameResult RunFrame(Line& line, const PlannedFrame& frame);
+  // `failure` gets the error of a read or write that failed, if any.
+  FrameResult RunFrame(Line& line, const PlannedFrame& frame, int& failure);
+  // Opens the port `port` again after its line failed; the time it took,
+  // or nothing when it did not come back in time.
+  std::optional<Clock::duration> Reopen(std::size_t port);
 
   PortLayer& ports_;
   RunOptions options_;

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 
@@ -13,6 +14,14 @@ bool SameTerminal(const std::string& name, int fd) {
   struct stat named {};
   return fd >= 0 && ::fstat(fd, &open_port) == 0 && ::stat(name.c_str(), &named) == 0 &&
          S_ISCHR(named.st_mode) && open_port.st_rdev == named.st_rdev;
+}
+
+bool PseudoTerminalName(const std::string& name) {
+  if (name.rfind("/dev/pts/", 0) == 0) return true;
+  // The kernel's pseudo-terminal ends have the majors 136 to 143.
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+         major(st.st_rdev) <= 143;
 }
 
 const char* ConnectFailureText(ConnectStep step) {

@@ -56,6 +56,10 @@ ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSetti
 // open (by any of its names: a link, a /dev/serial/by-id name).
 bool SameTerminal(const std::string& name, int fd);
 
+// Whether `name` is a pseudo-terminal's own device name (/dev/pts/N), not a
+// link to one: a name that never comes back to the same line.
+bool PseudoTerminalName(const std::string& name);
+
 // Closes the open port, if any; `com_handle` becomes -1. The port's settings
 // in `com_dcb` stay, as the last ones it had.
 void Disconnect(PortLayer& ports, int& com_handle);

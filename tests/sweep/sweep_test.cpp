@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "board.h"
 #include "board_process.h"
 #include "campaign/frames.h"
 #include "check/fault_catalogue.h"
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, SweepFaults, ::testing::ValuesIn(FaultNames(
 TEST(Sweep, ABoardThatStopsIsNoAnswerAndItsFramesGoToTheOtherPort) {
   TempDir dir, dir_a, dir_b;
   // At 115200 baud an answer takes 89 ms, so the run lasts long enough for
-  // one board to go away in its middle.
+  // one board to go away in its middle. Its port goes with it, and a
+  // pseudo-terminal's own name never comes back to it.
   BoardProcess a(dir_a, {"--no-link", "--baud", "115200"});
   BoardProcess b(dir_b, {"--no-link", "--baud", "115200"});
   ProcessResult r;
@@ -131,21 +133,42 @@ TEST(Sweep, ABoardThatStopsIsNoAnswerAndItsFramesGoToTheOtherPort) {
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string summary = ReadFile(dir / "out/summary.txt");
   EXPECT_EQ(Totals(summary),
-            "totals: 30 frames, 27 passed, 0 failed, 3 no answer, 0 out of range, 0 skipped");
+            "totals: 30 frames, 29 passed, 0 failed, 1 no answer, 0 out of range, 0 skipped");
   EXPECT_NE(summary.find("port " + b.Port() + ": "), std::string::npos);
-  EXPECT_NE(summary.find("given up after frames without an answer in a row"), std::string::npos)
+  EXPECT_NE(summary.find("given up when it did not come back"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("; a pseudo-terminal that went does not come back"), std::string::npos)
       << summary;
-  EXPECT_NE(r.out.find("port " + b.Port() + " given up"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("port " + b.Port() + " given up: it did not come back"), std::string::npos)
+      << r.out;
   int on_a = 0, on_b_passed = 0, no_answer_b = 0;
   for (const std::string& line : FrameLines(summary)) {
     if (line.find("  " + a.Port() + "  PASS") != std::string::npos) ++on_a;
     if (line.find("  " + b.Port() + "  PASS") != std::string::npos) ++on_b_passed;
     if (line.find("  " + b.Port() + "  NO ANSWER") != std::string::npos) ++no_answer_b;
   }
-  EXPECT_EQ(no_answer_b, 3);
+  EXPECT_EQ(no_answer_b, 1);
   EXPECT_GE(on_b_passed, 1) << "the second board answered before it stopped";
-  EXPECT_EQ(on_a + on_b_passed, 27);
+  EXPECT_EQ(on_a + on_b_passed, 29);
   EXPECT_EQ(Transformed(dir_a), on_a);
+}
+
+TEST(Sweep, ABoardThatAnswersNothingIsGivenUpAfterThreeFramesInARow) {
+  TempDir dir, dir_a;
+  // At the line rate of 115200 baud the board runs the frames while the
+  // silent line waits out its three answers.
+  BoardProcess a(dir_a, {"--no-link", "--baud", "115200"});
+  Board silent;  // a line that stays up, with nobody answering on it
+  const auto r = Sweep(dir, {"--port", silent.name(), "--port", a.Port(), "--baud", "115200",
+                             "random:30:4", "--report", "out"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string summary = ReadFile(dir / "out/summary.txt");
+  EXPECT_EQ(Totals(summary),
+            "totals: 30 frames, 27 passed, 0 failed, 3 no answer, 0 out of range, 0 skipped");
+  EXPECT_NE(summary.find("given up after frames without an answer in a row"), std::string::npos)
+      << summary;
+  EXPECT_NE(r.out.find("port " + silent.name() + " given up: frames without an answer in a row"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(Sweep, APortThatCannotBeOpenedIsAnErrorWithTheSystemsReason) {

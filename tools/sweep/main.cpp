@@ -54,7 +54,10 @@ void PrintEnd(const campaign::Totals& totals, const campaign::RunSummary& run,
   std::printf("%s\n", campaign::TotalsLine(totals).c_str());
   if (campaign::NoFrameSent(totals)) std::printf("%s\n", campaign::kNoFrameSent);
   for (const auto& p : run.ports)
-    if (p.given_up)
+    if (p.given_up && p.vanished)
+      std::printf("port %s given up: it did not come back\n",
+                  campaign::EscapedName(p.name).c_str());
+    else if (p.given_up)
       std::printf("port %s given up: frames without an answer in a row\n",
                   campaign::EscapedName(p.name).c_str());
   if (run.stopped) std::printf("stopped: %zu of %zu frames run\n", run.done, run.total);
@@ -105,6 +108,7 @@ int RunSweep(const sweep::Options& o) {
   request.line = o.line;
   request.report = o.report;
   request.give_up_after = o.give_up_after;
+  request.reopen_wait = o.reopen_wait;
   sweep::ProgressDisplay display(::isatty(STDERR_FILENO) == 1);
   InstallSignals();
   const campaign::CampaignOutcome out = campaign::RunCampaign(

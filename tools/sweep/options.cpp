@@ -3,8 +3,8 @@
 namespace brunsvoll::sweep {
 
 const char kUsage[] =
-    "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N] SUITE... "
-    "--report DIR\n"
+    "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N]\n"
+    "                       [--reopen-wait SECONDS] SUITE... --report DIR\n"
     "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
     "  or:  brunsvoll-sweep --export DIR [--tolerance N] SUITE...\n"
     "  or:  brunsvoll-sweep --help | --version\n"
@@ -39,7 +39,12 @@ const char kUsage[] =
     "with the byte where its reading ends, never sent, and fails the run.\n"
     "\n"
     "Options:\n"
-    "  --port PORT    a port with a board; give it again for more boards.\n"
+    "  --port PORT    a port with a board; give it again for more boards. A local\n"
+    "                 port (/dev/ttyUSB0, or better its /dev/serial/by-id/ name,\n"
+    "                 which survives a reset), or a board on another machine\n"
+    "                 behind a serial server: rfc2217://HOST:PORT (the line's\n"
+    "                 settings set through RFC 2217) or socket://HOST:PORT (raw\n"
+    "                 TCP, the server's own settings).\n"
     "  --baud N       the line rate (default 19200; 8N1, no flow control, as the\n"
     "                 start values of \"Port settings\").\n"
     "  --tolerance N  the largest |board - exact| that passes, in units of 2^-9,\n"
@@ -48,6 +53,10 @@ const char kUsage[] =
     "  --report DIR   the report folder: summary.txt, results.csv, junit.xml,\n"
     "                 report.html, and frames/ with the frame sent and the answer\n"
     "                 received of every frame that did not pass.\n"
+    "  --reopen-wait SECONDS\n"
+    "                 how long a port that vanished (a USB adapter re-enumerating,\n"
+    "                 a serial server restarting) is waited for: it is tried again\n"
+    "                 every 0.25 s (default 5; 0 gives it up at once).\n"
     "  --replay DIR   checks the frames and answers kept in the report DIR again,\n"
     "                 with no board; with --report, writes a report of that into\n"
     "                 another folder (DIR itself is refused).\n"
@@ -66,6 +75,8 @@ const char kUsage[] =
     "sign extension) fails the check.\n"
     "A board that answers nothing is NO ANSWER for that frame; after 3 such\n"
     "frames in a row its port is given up and the other ports run the rest.\n"
+    "A port whose line fails gives its frame NO ANSWER and is opened again\n"
+    "(\"reopened after 1.2 s\"), or given up when it does not come back.\n"
     "Ctrl-C stops after the frames being run and still writes the report.\n"
     "\n"
     "Exit status:\n"
@@ -107,7 +118,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--port" || a == "--baud" || a == "--tolerance" || a == "--report" ||
-        a == "--replay" || a == "--export") {
+        a == "--replay" || a == "--export" || a == "--reopen-wait") {
       if (!has_value) {
         error = a + " needs a value";
         return std::nullopt;
@@ -122,6 +133,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
           return std::nullopt;
         }
         o.line.baud = *baud;
+      } else if (a == "--reopen-wait") {
+        const auto t = Tolerance(v);
+        if (!t || *t > 600) {
+          error = "--reopen-wait needs a whole number of seconds from 0 to 600, not " + v;
+          return std::nullopt;
+        }
+        o.reopen_wait = std::chrono::seconds(*t);
       } else if (a == "--tolerance") {
         const auto t = Tolerance(v);
         if (!t) {

@@ -1,6 +1,7 @@
 // brunsvoll-sweep's command line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct Options {
   std::string replay;      // --replay DIR
   std::string export_dir;  // --export DIR
   int give_up_after = 3;
+  std::chrono::milliseconds reopen_wait{5000};  // --reopen-wait
 };
 
 // The options, or the usage error's text in `error`.
