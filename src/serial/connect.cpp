@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -54,6 +55,12 @@ ConnectResult Connect(PortLayer& ports, const std::string& name, const LineSetti
   const Result<int> opened = ports.Open(name);
   if (!opened) return {ConnectStep::kOpen, opened.error};
   const int fd = opened.value;
+  if (const std::optional<TerminalOwner> owner = PseudoTerminalOwner(fd)) {
+    char terminal[256] = {};
+    if (::ttyname_r(fd, terminal, sizeof terminal) != 0) terminal[0] = '\0';
+    ports.Close(fd);
+    return {ConnectStep::kOpen, EBUSY, owner, terminal[0] ? terminal : name};
+  }
   const auto failed = [&](ConnectStep step, const Result<>& result) {
     ports.Close(fd);
     return ConnectResult{step, result.error};
@@ -103,6 +110,9 @@ std::string PortOpenDetail(int error, const std::string& name) {
 
 std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name, int) {
   if (result.failed != ConnectStep::kOpen) return {};
+  if (result.terminal_of)
+    return result.terminal + " is the terminal of " + result.terminal_of->program + " (pid " +
+           std::to_string(result.terminal_of->pid) + "), not a board";
   return PortOpenDetail(result.error, name);
 }
 

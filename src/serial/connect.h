@@ -10,6 +10,7 @@
 #include "core/result.h"
 #include "serial/line.h"
 #include "serial/port.h"
+#include "serial/terminal_owner.h"
 
 namespace brunsvoll {
 
@@ -25,7 +26,9 @@ enum class ConnectStep {
 const char* ConnectFailureText(ConnectStep step);
 
 // Opens the port `name` (exactly as given) and sets it up. Returns the step
-// that failed, or nothing when the port is connected.
+// that failed, or nothing when the port is connected. A pseudo-terminal that
+// is the controlling terminal of a running process (a shell's /dev/pts/4)
+// is refused at the open: it is somebody's terminal, not a board.
 //
 // The new port is set up on a descriptor of its own; `com_handle` and
 // `com_dcb` change only when every step has succeeded. Then a port that was
@@ -44,6 +47,10 @@ std::optional<ConnectStep> Connect(PortLayer& ports, const std::string& name, in
 struct ConnectResult {
   std::optional<ConnectStep> failed;  // nothing: connected
   int error = 0;                      // the failed step's errno, or kNoReason; 0 when connected
+  // The open refused a pseudo-terminal that is another program's terminal:
+  // that program, and the terminal's name.
+  std::optional<TerminalOwner> terminal_of{};
+  std::string terminal{};
 };
 
 // "Connect" with the line settings of "Port settings": the same steps, the
@@ -72,7 +79,8 @@ std::string PortOpenDetail(int error, const std::string& name);
 
 // The secondary text of a failed "Connect" to `name`, made right after it
 // (`com_handle` is the port held then): why the open failed
-// (PortOpenDetail). Only a failed open says why: "" for the other steps.
+// (PortOpenDetail, or "/dev/pts/4 is the terminal of bash (pid 1234), not a
+// board"). Only a failed open says why: "" for the other steps.
 std::string ConnectFailureDetail(const ConnectResult& result, const std::string& name,
                                  int com_handle);
 

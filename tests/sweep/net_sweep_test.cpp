@@ -13,6 +13,7 @@
 #include "campaign/plan.h"
 #include "run_process.h"
 #include "ser2net.h"
+#include "strangers_terminal.h"
 #include "tempdir.h"
 
 namespace brunsvoll::testing {
@@ -219,6 +220,21 @@ TEST(LocalSweep, APortThatVanishesAndComesBackIsReopened) {
   EXPECT_TRUE(std::regex_search(summary, std::regex("; reopened after [0-4]\\.[0-9] s")))
       << summary;
   EXPECT_GT(Transformed(db), 0) << "the new board ran the rest";
+}
+
+TEST(LocalSweep, AStrangersTerminalIsRefusedNamingItsProgram) {
+  TempDir dir;
+  StrangersTerminal shell;
+  ASSERT_TRUE(shell.Ready());
+  const auto r = Sweep(dir, {"--port", shell.name(), "constant", "--report", "out"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(
+      r.err.find("brunsvoll-sweep: cannot open the port " + shell.name() +
+                 ": Failure to open COM port: " + shell.name() + " is the terminal of sleep (pid " +
+                 std::to_string(shell.pid()) + "), not a board"),
+      std::string::npos)
+      << r.err;
+  EXPECT_FALSE(Exists(dir / "out/summary.txt")) << "nothing was run";
 }
 
 }  // namespace
