@@ -31,6 +31,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QSocketNotifier;
 class QTimer;
 class TForm2;
 
@@ -232,6 +233,13 @@ class TForm1 : public QMainWindow {
   void ShowReception(brunsvoll::Reception reception);
   // "Send" and "Send binary": the `sent` bytes of tx_buf start a new answer.
   void StartAnswer(std::size_t sent);
+  // A network port's loss: watched while nothing reads the line, said in
+  // the status line at once, and the port closed as after "Disconnect".
+  void WatchLine();
+  void LineActivated();
+  void LoseLine(int error);
+  // LoseLine when `error` is the failure of a network port; whether it was.
+  bool LostLine(int error);
 
   brunsvoll::Application& app_;
   brunsvoll::PortLayer* ports_ = nullptr;
@@ -246,12 +254,12 @@ class TForm1 : public QMainWindow {
   std::vector<QPointer<TForm2>> graph_windows_;  // those "Graphical view" opened
   std::optional<QPoint> graph_place_;
   // The choices of the last "Run campaign" dialog, for the next.
-  brunsvoll::CampaignChoice campaign_choice_{{"impulses", "harmonics", "constant", "edges"},
-                                             "",
-                                             "campaign-report"};
+  brunsvoll::CampaignChoice campaign_choice_{
+      {"impulses", "harmonics", "constant", "edges"}, "", "campaign-report"};
   // The open port, the input taken while acquisition runs, and the port's
   // lost input.
   brunsvoll::PortSession port_;
   // Where the next reception falls in the dump of the answer.
   brunsvoll::DumpGrid dump_grid_;
+  QSocketNotifier* line_watch_ = nullptr;
 };

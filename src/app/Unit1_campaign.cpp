@@ -4,6 +4,7 @@
 // opens. The report is the one brunsvoll-sweep writes.
 #include <QAction>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
@@ -135,10 +136,13 @@ void TForm1::Runcampaign1Click(QObject*) {
   // pauses meanwhile, so that no answer goes into the log instead.
   const bool shares_port = request.borrowed.front() != nullptr;
   if (shares_port) port_.pending().Stop();
+  // While the campaign reads the line, nothing else watches it.
+  if (shares_port && line_watch_) line_watch_->setEnabled(false);
   CampaignRun run(request, Ports(), {estimate.count().frames, estimate.seconds()});
   app_.ShowProgress(
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
   if (shares_port && Timer1->isActive()) port_.pending().Start(port_.line());
+  WatchLine();
   const campaign::CampaignOutcome out = run.Outcome();
   if (Observer* observer = app_.observer()) observer->Campaign(EndOf(out.status));
   if (out.status == campaign::CampaignStatus::kNotRun) {

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -21,13 +22,15 @@
 #include "app/portwait.h"
 #include "core/application.h"
 #include "core/failure_reasons.h"
-#include "core/line_settings.h"
 #include "core/file_messages.h"
+#include "core/line_settings.h"
 #include "core/numtext.h"
 #include "core/workspace.h"
+#include "net/open_line.h"
+#include "net/socket_line.h"
+#include "net/tcp.h"
 #include "serial/binary_display.h"
 #include "serial/capture.h"
-#include "net/open_line.h"
 #include "serial/reception.h"
 #include "serial/testpattern.h"
 #include "serial/transmit.h"
@@ -40,19 +43,84 @@ PortLayer& TForm1::Ports() { return ports_ ? *ports_ : PosixPorts(); }
 
 void TForm1::Button4Click(QObject*) {
   // The taking reads the open port, which a successful Connect closes: it
-  // stops first and goes on with whichever port is open afterwards.
+  // stops first and goes on with whichever port is open afterwards. A
+  // network port is waited for through the port wait, so the window stays
+  // alive meanwhile.
   const std::string name = TextToName(Edit4->text());
   const LineOpening opening = port_.Connect(Ports(), name, line_settings_, Timer1->isActive());
   // A failure leaves an earlier connection, unless it was the port's own
   // reopening.
   ShowConnection();
-  if (!opening.opened) ErrorMessage(OpenFailureText(opening), OpenFailureDetail(opening, name));
+  WatchLine();
+  if (!opening.opened) {
+    ErrorMessage(OpenFailureText(opening), OpenFailureDetail(opening, name));
+    return;
+  }
+  // A raw network port carries the server's settings, whatever "Port
+  // settings" holds.
+  const auto* raw = dynamic_cast<const SocketLine*>(&port_.line());
+  if (raw && !(line_settings_ == LineSettings{}))
+    SetStatus(RawSettingsText(raw->address(), line_settings_));
+}
+
+void TForm1::WatchLine() {
+  // A network port's loss is seen at once: while nothing else reads it, its
+  // descriptor is watched, and what comes is taken ahead (as acquisition
+  // takes it) until the read fails. Local ports say their failures when
+  // they are read, as they always have.
+  const bool watch =
+      port_.IsOpen() && !port_.line().LossText(0).empty() && !port_.pending().Taking();
+  const int fd = watch ? port_.line().WaitFd() : -1;
+  if (line_watch_ && line_watch_->socket() != fd) {
+    // Its own signal may be what runs this.
+    line_watch_->setEnabled(false);
+    line_watch_->deleteLater();
+    line_watch_ = nullptr;
+  }
+  if (fd < 0) return;
+  if (!line_watch_) {
+    line_watch_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    // Off until its handler has run, so that a line whose bytes wait never
+    // wakes the event loop again meanwhile.
+    connect(line_watch_, &QSocketNotifier::activated, this, [this] {
+      line_watch_->setEnabled(false);
+      app_.Run(line_watch_, [this] { LineActivated(); });
+    });
+  }
+  line_watch_->setEnabled(port_.pending().Count() < kPendingLimit);
+}
+
+void TForm1::LineActivated() {
+  PendingInput& pending = port_.pending();
+  if (port_.IsOpen() && !pending.Taking()) pending.TakeNow(port_.line());
+  if (port_.IsOpen() && pending.Failure() != 0)
+    LoseLine(pending.Failure());
+  else
+    WatchLine();
+}
+
+void TForm1::LoseLine(int error) {
+  // Said at once, acquisition stopped, and the port left closed as after
+  // "Disconnect".
+  const std::string why = port_.line().LossText(error);
+  Timer1->stop();
+  port_.Disconnect();
+  ShowConnection();
+  WatchLine();
+  SetStatus(why);
+}
+
+bool TForm1::LostLine(int error) {
+  if (!port_.IsOpen() || error == 0 || port_.line().LossText(error).empty()) return false;
+  LoseLine(error);
+  return true;
 }
 
 void TForm1::Button3Click(QObject*) {
-  const std::size_t sent = Transmit(port_.line(), workspace::tx_buf, workspace::tx_len).value;
-  StartAnswer(sent);
-  SetStatus(TransmittedText(sent));
+  const Result<std::size_t> sent = Transmit(port_.line(), workspace::tx_buf, workspace::tx_len);
+  StartAnswer(sent.value);
+  SetStatus(TransmittedText(sent.value));
+  LostLine(sent.error);
 }
 
 void TForm1::StartAnswer(std::size_t sent) {
@@ -70,9 +138,10 @@ void TForm1::Button9Click(QObject*) {
     return;
   }
   const auto count = static_cast<std::int32_t>(read.value);
-  const std::size_t sent = Transmit(port_.line(), workspace::tx_buf, count).value;
-  StartAnswer(sent);
-  SetStatus(SentBinaryText(read.value, sent));
+  const Result<std::size_t> sent = Transmit(port_.line(), workspace::tx_buf, count);
+  StartAnswer(sent.value);
+  SetStatus(SentBinaryText(read.value, sent.value));
+  LostLine(sent.error);
 }
 
 void TForm1::Button5Click(QObject* Sender) {
@@ -87,6 +156,7 @@ void TForm1::Button5Click(QObject* Sender) {
   const Reception reception = Receive(port_.line(), pending, workspace::rx_buf, workspace::rx_hex);
   if (Timer1->isActive()) pending.Start(port_.line());
   ShowReception(reception);
+  WatchLine();
 }
 
 void TForm1::ListTakenInput() {
@@ -103,7 +173,7 @@ void TForm1::ListTakenInput() {
     const Reception reception = TakeReception(pending, workspace::rx_buf, workspace::rx_hex);
     ShowReception(reception);
     left -= std::min(left, reception.count);
-    if (left == 0 || reception.outcome != ReceiveOutcome::kReceived) return;
+    if (left == 0 || reception.outcome != ReceiveOutcome::kReceived || !port_.IsOpen()) return;
     // A long listing lets the windows answer every 10 ms, as a wait does.
     if (live && std::chrono::steady_clock::now() - answered >= std::chrono::milliseconds(10)) {
       live->Answer();
@@ -116,6 +186,7 @@ void TForm1::ShowReception(Reception reception) {
   reception.overruns = port_.lost_input().Since(port_.line());
   workspace::answer_overruns += reception.overruns;
   SetStatus(ReceptionStatus(reception));
+  if (reception.outcome == ReceiveOutcome::kFailed && LostLine(reception.error)) return;
   if (reception.outcome != ReceiveOutcome::kReceived) return;
   KeepReception(std::span(workspace::rx_buf.data(), reception.count), workspace::answer_buf,
                 workspace::answer_len);
@@ -132,12 +203,14 @@ void TForm1::Button6Click(QObject*) {
   if (Timer1->isActive()) return;
   Timer1->start();
   port_.pending().Start(port_.line());
+  WatchLine();
 }
 
 void TForm1::Button7Click(QObject*) {
   Timer1->stop();
   // What was taken stays for "Receive" or the next acquisition.
   port_.pending().Stop();
+  WatchLine();
 }
 
 void TForm1::Acquisitioninterval1Click(QObject*) {
@@ -184,6 +257,7 @@ void TForm1::Portsettings1Click(QObject*) {
     port_.pending().Stop();
     const ApplyResult applied = port_.line().Apply(*chosen);
     if (Timer1->isActive()) port_.pending().Start(port_.line());
+    if (ConnectionLost(applied.error) && LostLine(applied.error)) return;
     if (applied.error != 0) {
       ErrorMessage(kPortSettingsRefusedText, port_.line().ApplyFailureDetail(applied, *chosen));
       return;
@@ -212,8 +286,11 @@ void TForm1::BuildPortMenu() {
 
 void TForm1::ShowConnection() {
   const bool open = port_.IsOpen();
-  PortLabel1->setText(open ? NameToText(OpenPortText(port_.name(), line_settings_))
-                           : QString::fromLatin1(kNoPortOpenText));
+  // A raw network port's settings are the server's.
+  const bool own_settings = !open || port_.line().Settings().has_value();
+  PortLabel1->setText(!open          ? QString::fromLatin1(kNoPortOpenText)
+                      : own_settings ? NameToText(OpenPortText(port_.name(), line_settings_))
+                                     : NameToText(port_.name() + " \u00b7 the server's settings"));
   for (QPushButton* button : {Button3, Button5, Button6, Button7, Button9})
     button->setEnabled(open);
   Disconnect1->setEnabled(open);
@@ -225,5 +302,6 @@ void TForm1::Disconnect1Click(QObject*) {
   const bool was_open = port_.IsOpen();
   port_.Disconnect();
   ShowConnection();
+  WatchLine();
   if (was_open) SetStatus(port_.name() + " closed");
 }

@@ -24,12 +24,15 @@ PortCompleter::PortCompleter(QLineEdit* edit) : QObject(edit), model_(new QStrin
 }
 
 void PortCompleter::Refresh() {
-  QStringList names;
+  // The /dev/serial/by-id names first: they follow a USB adapter through a
+  // board's reset, where /dev/ttyUSB0 may come back as another name.
+  std::vector<std::string> system;
   for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-    names << port.systemLocation();
-  for (const std::string& name : PortNameCandidates(PosixFiles().CurrentDirectory()))
+    system.push_back(TextToName(port.systemLocation()));
+  QStringList names;
+  for (const std::string& name :
+       CompletionNames(PortNameCandidates(PosixFiles().CurrentDirectory()), system))
     names << NameToText(name);
-  names.removeDuplicates();
   model_->setStringList(names);
 }
 

@@ -1,6 +1,6 @@
 // Completion for the "COM port" entry: whenever it gets the focus, its list
-// is refreshed from the ports the system has (Qt's serial port module and
-// /dev/serial/by-id) and the port links in the working folder. Typing stays
+// is refreshed from the ports the system has (/dev/serial/by-id first, then
+// Qt's serial port module) and the port links in the working folder. Typing stays
 // free; the entry's text is passed on unchanged.
 #pragma once
 

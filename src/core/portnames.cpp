@@ -42,4 +42,19 @@ std::vector<std::string> PortNameCandidates(const std::string& folder, const std
   return names;
 }
 
+std::vector<std::string> CompletionNames(const std::vector<std::string>& candidates,
+                                         const std::vector<std::string>& system_names) {
+  std::vector<std::string> names = candidates;
+  std::vector<std::string> reached;
+  char resolved[PATH_MAX];
+  for (const auto& c : candidates)
+    if (realpath(c.c_str(), resolved)) reached.emplace_back(resolved);
+  for (const auto& s : system_names) {
+    const bool led_to = realpath(s.c_str(), resolved) &&
+                        std::find(reached.begin(), reached.end(), resolved) != reached.end();
+    if (!led_to && std::find(names.begin(), names.end(), s) == names.end()) names.push_back(s);
+  }
+  return names;
+}
+
 }  // namespace brunsvoll

@@ -14,4 +14,11 @@ namespace brunsvoll {
 std::vector<std::string> PortNameCandidates(const std::string& folder,
                                             const std::string& by_id = "/dev/serial/by-id");
 
+// The names the entry offers, best first: `candidates` (the by-id names,
+// which survive a USB adapter's re-enumeration after a board reset, then
+// the folder's links), then the system's own port names (/dev/ttyUSB0) that
+// no candidate already leads to.
+std::vector<std::string> CompletionNames(const std::vector<std::string>& candidates,
+                                         const std::vector<std::string>& system_names);
+
 }  // namespace brunsvoll

@@ -160,6 +160,11 @@ TcpConnection ConnectTcp(const NetAddress& address, Clock::time_point deadline) 
   return c;
 }
 
+bool ConnectionLost(int error) {
+  return error == kClosedByPeer || error == ECONNRESET || error == EPIPE || error == ENOTCONN ||
+         error == EPROTO;
+}
+
 std::string ResolveReason(int code) {
   if (code == EAI_AGAIN) return "the name was not resolved in time";
   if (code == EAI_NONAME || code == EAI_NODATA) return "no such host";

@@ -48,6 +48,10 @@ std::chrono::milliseconds MeasuredRoundTrip(int fd);
 // The error of a read that found the connection closed by the server.
 inline constexpr int kClosedByPeer = -2;
 
+// Whether `error` means the connection is gone (closed, reset, broken by
+// the server), not a refusal over a connection that stays.
+bool ConnectionLost(int error);
+
 // One read of what has come, waiting until `deadline` for the first byte:
 // the count (0 at the deadline), or the failure: kClosedByPeer when the
 // server closed the connection, else the errno.

@@ -76,6 +76,7 @@ std::size_t PendingInput::ReadOnce(Line& line, std::unique_lock<std::mutex>& loc
   lock.lock();
   if (!read) {
     failed_ = true;
+    failure_ = read.error;
     return kFailed;
   }
   if (head_ > 0 && head_ >= bytes_.size() / 2) {
@@ -104,6 +105,7 @@ void PendingInput::Loop(Line& line) {
     // failed read would; a hang-up is what the next read reports.
     if (ready < 0 || (p[0].revents & POLLNVAL)) {
       failed_ = true;
+      failure_ = ready < 0 ? errno : EBADF;
       break;
     }
     if (p[0].revents == 0) continue;
@@ -148,6 +150,11 @@ std::size_t PendingInput::Take(std::span<std::uint8_t> into) {
 std::size_t PendingInput::Count() const {
   std::lock_guard lock(mutex_);
   return bytes_.size() - head_;
+}
+
+int PendingInput::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failed_ ? failure_ : 0;
 }
 
 bool PendingInput::TakeFailure() {

@@ -56,6 +56,8 @@ class PendingInput {
   // Whether a read of the port failed (a hang-up, an error) since the last
   // call, with nothing more taken after it; the taking ends at a failure.
   bool TakeFailure();
+  // The reason of the failed read not yet taken (TakeFailure), or 0.
+  int Failure() const;
 
  private:
   void Loop(Line& line);
@@ -70,6 +72,7 @@ class PendingInput {
   std::vector<std::uint8_t> bytes_;
   std::size_t head_ = 0;  // bytes_[head_..] are pending
   bool failed_ = false;
+  int failure_ = 0;  // the failed read's errno
   bool stop_ = false;
   bool taking_ = false;
   int wake_ = -1;  // an eventfd that ends the thread's poll()

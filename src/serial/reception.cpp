@@ -53,7 +53,7 @@ Reception Receive(Line& line, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                   std::array<char, kRxHexSize>& rx_hex) {
   const Result<std::size_t> read =
       line.Read(rx_buf, std::chrono::milliseconds(kCommTimeouts.read_constant_ms));
-  if (!read) return {ReceiveOutcome::kFailed, 0};
+  if (!read) return {ReceiveOutcome::kFailed, 0, 0, read.error};
   if (read.value == 0) return {ReceiveOutcome::kNothing, 0};
   StoreRxHex(std::span(rx_buf.data(), read.value), rx_hex);
   return {ReceiveOutcome::kReceived, read.value};
@@ -74,7 +74,7 @@ Reception Receive(Line& line, PendingInput& pending, std::array<std::uint8_t, kR
     const Result<std::size_t> read = line.Read(std::span(rx_buf).subspan(count), left);
     // Bytes taken ahead are a reception even when the port fails now; the
     // next read reports the failure.
-    if (!read && count == 0) return {ReceiveOutcome::kFailed, 0};
+    if (!read && count == 0) return {ReceiveOutcome::kFailed, 0, 0, read.error};
     count += read ? read.value : 0;
   }
   if (count == 0) return {ReceiveOutcome::kNothing, 0};
@@ -85,8 +85,10 @@ Reception Receive(Line& line, PendingInput& pending, std::array<std::uint8_t, kR
 Reception TakeReception(PendingInput& pending, std::array<std::uint8_t, kRxBufSize>& rx_buf,
                         std::array<char, kRxHexSize>& rx_hex) {
   const std::size_t count = pending.Take(rx_buf);
+  const int error = pending.Failure();
   if (count == 0)
-    return {pending.TakeFailure() ? ReceiveOutcome::kFailed : ReceiveOutcome::kNothing, 0};
+    return {pending.TakeFailure() ? ReceiveOutcome::kFailed : ReceiveOutcome::kNothing, 0, 0,
+            error};
   StoreRxHex(std::span(rx_buf.data(), count), rx_hex);
   return {ReceiveOutcome::kReceived, count};
 }

@@ -65,6 +65,7 @@ struct Reception {
   ReceiveOutcome outcome = ReceiveOutcome::kFailed;
   std::size_t count = 0;
   std::uint64_t overruns = 0;  // input the port's driver lost since the last reception
+  int error = 0;               // kFailed: the failed read's errno
 };
 
 // Reads up to 4096 bytes into `rx_buf` with the port's read time-out and, when

@@ -33,5 +33,23 @@ TEST(PortNames, LinksToTerminalDevicesAndPortsById) {
   close(master);
 }
 
+TEST(PortNames, ByIdNamesComeFirstAndStandForTheDeviceTheyLeadTo) {
+  TempDir dir;
+  int masters[2], slaves[2];
+  char a[256], b[256];
+  ASSERT_EQ(openpty(&masters[0], &slaves[0], a, nullptr, nullptr), 0);
+  ASSERT_EQ(openpty(&masters[1], &slaves[1], b, nullptr, nullptr), 0);
+  ASSERT_EQ(mkdir((dir / "by-id").c_str(), 0700), 0);
+  const std::string by_id = dir / "by-id/usb-FTDI_adapter_A1-if00-port0";
+  ASSERT_EQ(symlink(a, by_id.c_str()), 0);
+  const auto names = CompletionNames(PortNameCandidates(dir.path(), dir / "by-id"), {b, a, b});
+  EXPECT_EQ(names, (std::vector<std::string>{by_id, b}))
+      << "the device a by-id name leads to is offered by that name only";
+  for (int i : {0, 1}) {
+    close(slaves[i]);
+    close(masters[i]);
+  }
+}
+
 }  // namespace
 }  // namespace brunsvoll

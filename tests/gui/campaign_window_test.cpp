@@ -24,6 +24,7 @@
 #include "campaign/frames.h"
 #include "core/workspace.h"
 #include "losing_ports.h"
+#include "ser2net.h"
 #include "tempdir.h"
 #include "workbench.h"
 
@@ -124,6 +125,25 @@ TEST_F(CampaignWindowTest, ThePortTheWindowHoldsIsUsedThroughItsConnection) {
   EXPECT_EQ(Cell(w, 0, 3), "PASS");
   EXPECT_EQ(&form().Port().line(), held) << "the connection stays";
   EXPECT_GE(::fcntl(held->WaitFd(), F_GETFD), 0) << "and open";
+}
+
+TEST_F(CampaignWindowTest, ANetworkPortTheWindowHoldsIsUsedThroughItsConnection) {
+  if (!HaveSer2net()) GTEST_SKIP() << "ser2net is not installed (./dev.sh installs it)";
+  BoardProcess board(board_dir, {"--no-link", "--fast"});
+  Ser2net server(dir, {{true, board.Port()}});
+  ASSERT_TRUE(server.Listening()) << server.Output();
+  form().Edit4->setText(QString::fromStdString(server.Name()));
+  Press(form().Button4);
+  ASSERT_TRUE(form().Port().IsOpen()) << (dialogs.details.empty() ? "" : dialogs.details[0]);
+  const Line* held = &form().Port().line();
+  // A second connection would be told the device is in use: the campaign
+  // runs through the window's.
+  CampaignWindow* w = RunCampaign({{"constant"}, server.Name(), dir / "report"});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->table()->rowCount(), 7);
+  for (int row = 0; row < 7; ++row) EXPECT_EQ(Cell(w, row, 3), "PASS") << row;
+  EXPECT_EQ(&form().Port().line(), held) << "the connection stays";
+  EXPECT_EQ(form().PortLabel1->text().toStdString(), server.Name() + " \u00b7 19200 8N1");
 }
 
 TEST_F(CampaignWindowTest, AcquisitionOnTheSamePortLeavesTheBoardsAnswersToTheCampaign) {

@@ -3,8 +3,8 @@
 namespace brunsvoll::sweep {
 
 const char kUsage[] =
-    "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N]\n"
-    "                       [--reopen-wait SECONDS] SUITE... --report DIR\n"
+    "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N] "
+    "[--reopen-wait SECONDS] SUITE... --report DIR\n"
     "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
     "  or:  brunsvoll-sweep --export DIR [--tolerance N] SUITE...\n"
     "  or:  brunsvoll-sweep --help | --version\n"
