@@ -182,6 +182,12 @@ Result<std::size_t> ReceiveSome(int fd, std::span<std::uint8_t> into, Clock::tim
   if (into.empty()) return {0, 0};
   for (;;) {
     const ssize_t n = ::recv(fd, into.data(), into.size(), MSG_DONTWAIT);
+    // Every segment acknowledged at once: a server that sends an answer in
+    // small pieces under Nagle's rule would otherwise wait for the delayed
+    // acknowledgement (40 ms) before each next piece. The kernel leaves
+    // this mode by itself, so it is asked for after every read.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     if (n > 0) return {0, static_cast<std::size_t>(n)};
     if (n == 0) return {kClosedByPeer, 0};
     if (errno == EINTR) continue;
