@@ -36,6 +36,23 @@ void Discard(Line& line) {
   }
 }
 
+// After a reopening: what is left of an answer that was cut off is read and
+// dropped until the line has been quiet for longer than a board takes to
+// drop a frame left unfinished (500 ms), so that the next frame starts clean.
+constexpr auto kSettleQuiet = std::chrono::milliseconds(600);
+constexpr auto kSettleLongest = std::chrono::seconds(5);
+
+void Settle(Line& line) {
+  std::uint8_t buf[4096];
+  const auto end = Clock::now() + kSettleLongest;
+  auto quiet_since = Clock::now();
+  while (Clock::now() < end && Clock::now() - quiet_since < kSettleQuiet) {
+    const Result<std::size_t> r = line.Read(buf, std::chrono::milliseconds(100));
+    if (!r) return;
+    if (r.value > 0) quiet_since = Clock::now();
+  }
+}
+
 }  // namespace
 
 std::chrono::milliseconds AnswerTimeout(std::uint32_t baud) {
@@ -159,9 +176,11 @@ std::optional<Runner::Clock::duration> Runner::Reopen(std::size_t port) {
   for (;;) {
     LineOpening opened = OpenLine(ports_, name, options_.line);
     if (opened.opened) {
+      const auto took = Clock::now() - start;
       lines_[port] = opened.line.get();
       owned_[port] = std::move(opened.line);
-      return Clock::now() - start;
+      Settle(*lines_[port]);
+      return took;
     }
     if (Clock::now() - start + options_.reopen_every > options_.reopen_wait) return std::nullopt;
     if (options_.stop && options_.stop->load()) return std::nullopt;

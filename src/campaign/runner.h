@@ -16,8 +16,10 @@
 // does while its board resets; a network connection the server closes)
 // gives its frame "no answer", saying why, and is waited for: it is opened
 // again every `reopen_every` until `reopen_wait` has passed, and the frame
-// then also says "reopened after 1.2 s". A port that does not come back is
-// given up at once. The answer's time-out adds the line's round trip.
+// then also says "reopened after 1.2 s"; before its next frame the line is
+// left to fall quiet (600 ms), so that the rest of an answer cut off and a
+// frame the board got only part of are gone. A port that does not come back
+// is given up at once. The answer's time-out adds the line's round trip.
 //
 // The results reach the sink in the plan's order, one at a time, whichever
 // port ran them, so the report is the same as on one port except for the
