@@ -181,6 +181,45 @@ TEST_F(NetSweep, AServerThatComesBackIsReopenedAndTheRunGoesOnThere) {
   EXPECT_NE(summary.find("reopened 1 time"), std::string::npos) << summary;
 }
 
+TEST_F(NetSweep, TheManualsConfigurationForOneBoardServesItOnBothPorts) {
+  // The configuration exactly as "Boards on other machines" gives it, with
+  // its device and ports replaced by the test's own.
+  const std::string manual = ReadFile(SERIAL_PORTS_MANUAL);
+  const auto section = manual.find("### A server for one board");
+  ASSERT_NE(section, std::string::npos);
+  const auto start = manual.find("```yaml\n", section);
+  ASSERT_NE(start, std::string::npos);
+  const auto end = manual.find("```", start + 8);
+  std::string config = manual.substr(start + 8, end - start - 8);
+  const std::string device = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+  TempDir da, db;
+  BoardProcess a(da, {"--no-link", "--fast"});
+  const auto replace = [&config](const std::string& from, const std::string& to) {
+    int n = 0;
+    for (auto at = config.find(from); at != std::string::npos; at = config.find(from), ++n)
+      config.replace(at, from.size(), to);
+    return n;
+  };
+  EXPECT_EQ(replace(device, a.Port()), 2);
+  EXPECT_EQ(replace(",4001\n", ",@PORT0@\n"), 1);
+  EXPECT_EQ(replace(",4002\n", ",@PORT1@\n"), 1);
+  Ser2net server(dir, config, 2);
+  ASSERT_TRUE(server.Listening()) << config << server.Output();
+  const std::string rfc2217 = "rfc2217://127.0.0.1:" + std::to_string(server.Port(0));
+  const std::string raw = "socket://127.0.0.1:" + std::to_string(server.Port(1));
+  const auto r = Sweep(dir, {"--port", rfc2217, "constant", "--report", "a"});
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  // The server lets the device go a moment after the connection closed.
+  ProcessResult second;
+  for (int i = 0; i < 20; ++i) {
+    second = Sweep(dir, {"--port", raw, "constant", "--report", "b"});
+    if (second.status == 0) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(second.status, 0) << second.err << second.out;
+  EXPECT_GE(Transformed(da), 14) << "each port reached the board";
+}
+
 TEST_F(NetSweep, NobodyListeningIsARunThatCannotBeMade) {
   const std::string name = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
   const auto r = Sweep(dir, {"--port", name, "constant", "--report", "out"});
