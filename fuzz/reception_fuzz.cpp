@@ -42,6 +42,7 @@ class OneRead final : public brunsvoll::Line {
   int WaitFd() const override { return -1; }
   bool IsSame(const std::string&) const override { return false; }
   std::string LossText(int) const override { return {}; }
+  bool OnNetwork() const override { return false; }
   std::chrono::milliseconds RoundTrip() const override { return {}; }
 
  private:
