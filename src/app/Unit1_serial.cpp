@@ -111,7 +111,7 @@ void TForm1::LoseLine(int error) {
 }
 
 bool TForm1::LostLine(int error) {
-  if (!port_.IsOpen() || error == 0 || port_.line().LossText(error).empty()) return false;
+  if (!port_.IsOpen() || error == 0 || !port_.line().OnNetwork()) return false;
   LoseLine(error);
   return true;
 }

@@ -35,7 +35,9 @@ class PortSession {
   // "Connect": opens `name` with `settings`. The taking stops first and runs
   // on afterwards with whichever line is open when `taking` asks for it. A
   // failure leaves the open line as it was, except that `name` naming the
-  // open line itself closes it first, so that it is opened anew.
+  // open line itself closes it first, so that it is opened anew; an open
+  // network port is kept instead and given `settings` anew, since its
+  // server refuses a new connection for a while after one closed.
   LineOpening Connect(PortLayer& ports, const std::string& name, const LineSettings& settings,
                       bool taking);
   // Closes the open line, if any; the taking stops first.

@@ -29,6 +29,7 @@ class NetLine : public Line {
   int WaitFd() const override { return fd_; }
   bool IsSame(const std::string& name) const override;
   std::string LossText(int error) const override;
+  bool OnNetwork() const override { return true; }
   std::chrono::milliseconds RoundTrip() const override;
 
   const NetAddress& address() const { return address_; }

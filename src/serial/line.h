@@ -72,6 +72,9 @@ class Line {
   // How the failure `error` of a read or a write of this line is said in
   // the status line, or "" where the line's own messages say all.
   virtual std::string LossText(int error) const = 0;
+  // Whether the line runs through a serial server on the network, whose
+  // losses have words of their own.
+  virtual bool OnNetwork() const = 0;
   // What the line adds to the time an answer takes to come back: nothing
   // for a local port, the connection's round trip for a network one.
   virtual std::chrono::milliseconds RoundTrip() const = 0;
@@ -90,6 +93,7 @@ class NoLine final : public Line {
   int WaitFd() const override { return -1; }
   bool IsSame(const std::string&) const override { return false; }
   std::string LossText(int) const override { return {}; }
+  bool OnNetwork() const override { return false; }
   std::chrono::milliseconds RoundTrip() const override { return {}; }
 };
 

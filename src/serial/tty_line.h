@@ -35,6 +35,7 @@ class TtyLine final : public Line {
   int WaitFd() const override { return fd_; }
   bool IsSame(const std::string& name) const override;
   std::string LossText(int) const override { return {}; }
+  bool OnNetwork() const override { return false; }
   std::chrono::milliseconds RoundTrip() const override { return {}; }
 
   // The terminal's settings as "Connect" or "Port settings" last wrote them.

@@ -70,6 +70,16 @@ TEST_F(NetWindow, ARfc2217PortIsConnectedShownAndCarriesTheBytesBothWays) {
   EXPECT_EQ(Status(), "3 bytes read");
   EXPECT_EQ(LogLines().back(), "FFFF01");
 
+  // Connect again to the open port keeps its connection (a new one would
+  // be told the device is in use) and gives it the settings again.
+  const Line* first = &form().Port().line();
+  ConnectTo(server->Name(0));
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_EQ(&form().Port().line(), first);
+  board.Send("z");
+  Press(form().Button5);
+  EXPECT_EQ(Status(), "1 bytes read");
+
   // "Port settings" goes to the server, which sets the line.
   dialogs.settings_answers.push_back(LineSettings{115200, 8, Parity::kNone, 1, FlowControl::kNone});
   form().Portsettings1->trigger();
