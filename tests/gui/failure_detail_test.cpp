@@ -13,6 +13,7 @@
 #include "board.h"
 #include "failing_ports.h"
 #include "full_disk.h"
+#include "strangers_terminal.h"
 #include "tempdir.h"
 #include "ui/names.h"
 #include "workbench.h"
@@ -29,6 +30,25 @@ class FailureDetail : public Workbench {
   }
   TempDir dir;
 };
+
+TEST_F(FailureDetail, ConnectRefusesAStrangersTerminalNamingItsProgram) {
+  StrangersTerminal shell;
+  ASSERT_TRUE(shell.Ready());
+  form().Edit4->setText(NameToText(shell.name()));
+  Run(form().Button4);
+  EXPECT_EQ(dialogs.calls,
+            (std::vector<DialogCall>{{"message", "Error", "Failure to open COM port"}}));
+  EXPECT_EQ(dialogs.details,
+            std::vector<std::string>{shell.name() + " is the terminal of sleep (pid " +
+                                     std::to_string(shell.pid()) + "), not a board"});
+  EXPECT_FALSE(form().Button3->isEnabled());
+  // The board's pseudo-terminal is nobody's, and is taken.
+  Board board;
+  form().Edit4->setText(NameToText(board.name()));
+  Run(form().Button4);
+  EXPECT_TRUE(dialogs.calls.empty());
+  EXPECT_TRUE(form().Button3->isEnabled());
+}
 
 TEST_F(FailureDetail, ConvertToBinSaysWhyAFileFailed) {
   const std::string script = dir.Write("s.asm", "1234");

@@ -4,7 +4,10 @@
 // own, a setting refused and a hostile server bounded.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -97,6 +100,25 @@ TEST_F(NetPort, EveryByteValuePassesBothWaysOnEachKind) {
     EXPECT_TRUE(line.IsSame(name));
     EXPECT_FALSE(line.IsSame(name + "1"));
   }
+}
+
+TEST_F(NetPort, TheConnectionFindsADeadPeerByItself) {
+  const auto server = Serve(board.name(), raw_board.name());
+  LineOpening o = Open(server->Name(1));
+  ASSERT_TRUE(o.opened);
+  const int fd = o.line->WaitFd();
+  const auto option = [fd](int level, int name) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    EXPECT_EQ(getsockopt(fd, level, name, &value, &size), 0);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), kKeepIdleSeconds);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), kKeepIntervalSeconds);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), kKeepProbes);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), static_cast<int>(kUnacknowledgedMs));
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_NODELAY), 1);
 }
 
 TEST_F(NetPort, TheSettingsReachTheServersSerialPortAndComeBackChecked) {
