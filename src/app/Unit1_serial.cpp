@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "app/Unit1.h"
+#include "app/portcompleter.h"
 #include "app/portwait.h"
 #include "core/application.h"
 #include "core/failure_reasons.h"
@@ -56,6 +57,8 @@ void TForm1::Button4Click(QObject*) {
     ErrorMessage(OpenFailureText(opening), OpenFailureDetail(opening, name));
     return;
   }
+  if (port_.line().OnNetwork())
+    if (auto* completer = Edit4->findChild<PortCompleter*>()) completer->Remember(Edit4->text());
   // A raw network port carries the server's settings, whatever "Port
   // settings" holds.
   const auto* raw = dynamic_cast<const SocketLine*>(&port_.line());

@@ -8,11 +8,13 @@
 
 #include "core/filelayer.h"
 #include "core/portnames.h"
+#include "net/address.h"
 #include "ui/names.h"
 
 namespace brunsvoll {
 
-PortCompleter::PortCompleter(QLineEdit* edit) : QObject(edit), model_(new QStringListModel(this)) {
+PortCompleter::PortCompleter(QLineEdit* edit)
+    : QObject(edit), model_(new QStringListModel(this)), edit_(edit) {
   setObjectName(QStringLiteral("PortCompleter"));
   auto* completer = new QCompleter(model_, edit);
   completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -33,10 +35,22 @@ void PortCompleter::Refresh() {
   for (const std::string& name :
        CompletionNames(PortNameCandidates(PosixFiles().CurrentDirectory()), system))
     names << NameToText(name);
+  // The network ports: those connected, and one the entry holds (a kept
+  // name), since no system lists them.
+  QStringList network = network_;
+  if (HasScheme(TextToName(edit_->text()))) network.prepend(edit_->text());
+  names << network;
+  names.removeDuplicates();
   model_->setStringList(names);
 }
 
 QStringList PortCompleter::Names() const { return model_->stringList(); }
+
+void PortCompleter::Remember(const QString& network_port) {
+  network_.removeAll(network_port);
+  network_.prepend(network_port);
+  while (network_.size() > 8) network_.removeLast();
+}
 
 bool PortCompleter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) Refresh();

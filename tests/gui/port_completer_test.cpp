@@ -38,5 +38,21 @@ TEST_F(PortEntry, OffersTheLinksOfTheWorkingFolderWhenFocused) {
   close(master);
 }
 
+TEST_F(PortEntry, OffersANetworkPortTheEntryHoldsAndThoseConnected) {
+  QLineEdit* edit = form().Edit4;
+  auto* completer = edit->findChild<PortCompleter*>();
+  ASSERT_NE(completer, nullptr);
+  edit->setText(QStringLiteral("rfc2217://lab-pi:4001"));  // as the kept settings put it
+  QFocusEvent focus(QEvent::FocusIn);
+  QApplication::sendEvent(edit, &focus);
+  EXPECT_TRUE(completer->Names().contains(QStringLiteral("rfc2217://lab-pi:4001")));
+  completer->Remember(QStringLiteral("socket://lab-pi:4002"));
+  edit->setText(QStringLiteral("COM7"));
+  QApplication::sendEvent(edit, &focus);
+  EXPECT_TRUE(completer->Names().contains(QStringLiteral("socket://lab-pi:4002")));
+  EXPECT_FALSE(completer->Names().contains(QStringLiteral("rfc2217://lab-pi:4001")))
+      << "only those connected stay";
+}
+
 }  // namespace
 }  // namespace brunsvoll::testing
