@@ -135,7 +135,7 @@ TEST_F(NetSweep, AServerStoppedMidRunIsNoAnswerThereWhileTheOthersGoOn) {
   ProcessResult r;
   std::thread run([&] {
     r = Sweep(dir, {"--port", server_a.Name(), "--port", server_b.Name(), "constant", "--report",
-                    "out", "--reopen-wait", "1"});
+                    "out", "--reopen", "1"});
   });
   EXPECT_TRUE(WaitForFrames(db, 1));
   server_b.Stop();

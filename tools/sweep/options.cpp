@@ -4,7 +4,7 @@ namespace brunsvoll::sweep {
 
 const char kUsage[] =
     "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N] "
-    "[--reopen-wait SECONDS] SUITE... --report DIR\n"
+    "[--reopen SECONDS] SUITE... --report DIR\n"
     "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
     "  or:  brunsvoll-sweep --export DIR [--tolerance N] SUITE...\n"
     "  or:  brunsvoll-sweep --help | --version\n"
@@ -53,7 +53,7 @@ const char kUsage[] =
     "  --report DIR   the report folder: summary.txt, results.csv, junit.xml,\n"
     "                 report.html, and frames/ with the frame sent and the answer\n"
     "                 received of every frame that did not pass.\n"
-    "  --reopen-wait SECONDS\n"
+    "  --reopen SECONDS\n"
     "                 how long a port that vanished (a USB adapter re-enumerating,\n"
     "                 a serial server restarting) is waited for: it is tried again\n"
     "                 every 0.25 s (default 5; 0 gives it up at once).\n"
@@ -118,7 +118,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--port" || a == "--baud" || a == "--tolerance" || a == "--report" ||
-        a == "--replay" || a == "--export" || a == "--reopen-wait") {
+        a == "--replay" || a == "--export" || a == "--reopen") {
       if (!has_value) {
         error = a + " needs a value";
         return std::nullopt;
@@ -133,10 +133,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
           return std::nullopt;
         }
         o.line.baud = *baud;
-      } else if (a == "--reopen-wait") {
+      } else if (a == "--reopen") {
         const auto t = Tolerance(v);
         if (!t || *t > 600) {
-          error = "--reopen-wait needs a whole number of seconds from 0 to 600, not " + v;
+          error = "--reopen needs a whole number of seconds from 0 to 600, not " + v;
           return std::nullopt;
         }
         o.reopen_wait = std::chrono::seconds(*t);

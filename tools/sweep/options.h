@@ -23,7 +23,7 @@ struct Options {
   std::string replay;      // --replay DIR
   std::string export_dir;  // --export DIR
   int give_up_after = 3;
-  std::chrono::milliseconds reopen_wait{5000};  // --reopen-wait
+  std::chrono::milliseconds reopen_wait{5000};  // --reopen
 };
 
 // The options, or the usage error's text in `error`.
