@@ -90,7 +90,15 @@ std::size_t PendingInput::ReadOnce(Line& line, std::unique_lock<std::mutex>& loc
 void PendingInput::Loop(Line& line) {
   const int fd = line.WaitFd();
   std::unique_lock lock(mutex_);
-  while (!stop_) {
+  // What the line holds already is taken before the first wait: a network
+  // line keeps aside the bytes that came while "Port settings" waited for
+  // the server's answers, where poll() cannot see them.
+  std::size_t first = 0;
+  while (!stop_ && bytes_.size() - head_ < limit_ && (first = ReadOnce(line, lock)) > 0 &&
+         first != kFailed) {
+  }
+  const bool ended = first == kFailed;
+  while (!stop_ && !ended) {
     if (bytes_.size() - head_ >= limit_) {
       room_.wait(lock, [this] { return stop_ || bytes_.size() - head_ < limit_; });
       continue;
