@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "fft/butterfly.h"
+#include "tools/board/engine.h"
+#include "tools/board/fault_play.h"
 
 namespace brunsvoll::board {
 namespace {
@@ -188,6 +190,41 @@ TEST(BoardFft, ResultsAreHeldInEighteenBits) {
   EXPECT_EQ(bins.re[0], SignExtend18(128 * 32767));
   EXPECT_GE(bins.re[0], -131072);
   EXPECT_LE(bins.re[0], 131071);
+}
+
+// A fault of the line acts on whatever answer an engine gave, so it needs no
+// transform of its own; a fault of the arithmetic is in the C++ transform
+// alone. Either way the C++ board's engine, with the fault's transform and
+// the play on its answer, sends what FaultyAnswer says, each frame
+// transformed once.
+TEST(FaultPlay, AFaultOfTheLinePlaysOnAnyEnginesAnswerAndOneOfTheArithmeticInTheTransform) {
+  std::array<std::uint32_t, 128> words{};
+  for (std::uint32_t n = 0; n < 128; ++n) words[n] = (n * 2654435761u) ^ 0x5A5A1234u;
+  const std::vector<std::uint32_t> frame_words(words.begin(), words.end());
+  const auto bytes = FrameBytes(0x8000, frame_words);
+  // Another engine's answer: bytes no transform of these words gives.
+  std::vector<std::uint8_t> other(1024);
+  for (std::size_t i = 0; i < other.size(); ++i) other[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  std::size_t of_the_line = 0;
+  for (std::size_t f = 0; f < Faults().size(); ++f) {
+    const FaultPlay& fault = Faults()[f];
+    CppEngine engine(FaultTransform(f));
+    auto answers = engine.Feed(bytes);
+    ASSERT_EQ(answers.size(), 1u) << fault.name;
+    PlayOnAnswer(f, answers[0]);
+    EXPECT_EQ(answers[0], FaultyAnswer(f, words)) << fault.name;
+    EXPECT_NE(answers[0], EncodeBins(BoardFft(words))) << fault.name << " shows on this frame";
+    std::vector<std::uint8_t> played = other;
+    PlayOnAnswer(f, played);
+    if (fault.of_the_line) {
+      ++of_the_line;
+      EXPECT_EQ(FaultTransform(f), Transform{BoardFft}) << fault.name;
+      EXPECT_NE(played, other) << fault.name << " plays on another engine's answer";
+    } else if (FaultTransform(f) != Transform{BoardFft}) {
+      EXPECT_EQ(played, other) << fault.name << " is in the transform alone";
+    }
+  }
+  EXPECT_EQ(of_the_line, 5u) << "word order, byte order, a byte doubled, a byte lost, bin order";
 }
 
 }  // namespace

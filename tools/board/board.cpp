@@ -89,13 +89,14 @@ std::vector<std::string> FrameParser::TakeReports() {
   return out;
 }
 
-std::vector<std::uint8_t> Answer(const Frame& frame, std::vector<std::string>& reports) {
+std::vector<std::uint8_t> Answer(const Frame& frame, std::vector<std::string>& reports,
+                                 Transform transform) {
   if (frame.words.size() != bf::kFftWords) {
     reports.push_back("a frame of " + std::to_string(frame.words.size()) +
                       " words was ignored: the board transforms frames of 128 words");
     return {};
   }
-  return EncodeBins(BoardFft(std::span<const std::uint32_t, 128>(frame.words.data(), 128)));
+  return EncodeBins(transform(std::span<const std::uint32_t, 128>(frame.words.data(), 128)));
 }
 
 Bins BoardFft(std::span<const std::uint32_t, 128> words) {

@@ -49,10 +49,6 @@ class FrameParser {
   std::vector<std::string> reports_;
 };
 
-// The answer to a frame: the FFT of a 128-word frame as 1024 bytes, nothing
-// for any other frame (with a report).
-std::vector<std::uint8_t> Answer(const Frame& frame, std::vector<std::string>& reports);
-
 // The 128 bins of the board's FFT of one frame's words (each word's halves
 // are 16-bit values with nine fractional bits).
 struct Bins {
@@ -60,6 +56,15 @@ struct Bins {
   std::int32_t im[128];
 };
 Bins BoardFft(std::span<const std::uint32_t, 128> words);
+
+// A transform of one frame's 128 words into its 128 bins: BoardFft, or one
+// that plays a fault of the board's arithmetic (fault_play.h).
+using Transform = Bins (*)(std::span<const std::uint32_t, 128> words);
+
+// The answer to a frame: the transform of a 128-word frame as 1024 bytes,
+// nothing for any other frame (with a report).
+std::vector<std::uint8_t> Answer(const Frame& frame, std::vector<std::string>& reports,
+                                 Transform transform = BoardFft);
 
 // Bins as the answer's 1024 bytes.
 std::vector<std::uint8_t> EncodeBins(const Bins& bins);

@@ -73,104 +73,104 @@ Bins FaultyFft(const Arithmetic& a, std::span<const std::uint32_t, 128> words) {
   return bins;
 }
 
-std::vector<std::uint8_t> Arith(const Arithmetic& a, std::span<const std::uint32_t, 128> words) {
-  return EncodeBins(FaultyFft(a, words));
+using Words = std::span<const std::uint32_t, 128>;
+using Answer = std::vector<std::uint8_t>;
+
+template <Arithmetic kArithmetic>
+Bins Arith(Words words) {
+  return FaultyFft(kArithmetic, words);
 }
 
-using Words = std::span<const std::uint32_t, 128>;
-
-std::vector<std::uint8_t> SwapHalves(Words words) {
+Bins SwapHalves(Words words) {
   std::uint32_t swapped[128];
   for (std::size_t i = 0; i < 128; ++i) swapped[i] = words[i] << 16 | words[i] >> 16;
-  return EncodeBins(BoardFft(std::span<const std::uint32_t, 128>(swapped)));
+  return BoardFft(std::span<const std::uint32_t, 128>(swapped));
 }
 
-std::vector<std::uint8_t> SwapParts(Words words) {
-  Bins bins = BoardFft(words);
-  for (int k = 0; k < 128; ++k) std::swap(bins.re[k], bins.im[k]);
-  return EncodeBins(bins);
+// The answer's words and bins moved whole, whatever their bits.
+void SwapParts(Answer& bytes) {
+  for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8)
+    std::swap_ranges(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
 }
 
-std::vector<std::uint8_t> LittleEndianWords(Words words) {
-  std::vector<std::uint8_t> bytes = EncodeBins(BoardFft(words));
-  for (std::size_t i = 0; i < bytes.size(); i += 4)
-    std::reverse(bytes.begin() + i, bytes.begin() + i + 4);
-  return bytes;
+void OutputBitReversed(Answer& bytes) {
+  if (bytes.size() != bf::kAnswerBytes) return;
+  const Answer in = bytes;
+  for (std::size_t k = 0; k < 128; ++k) {
+    const auto from =
+        in.begin() + static_cast<std::ptrdiff_t>(8 * BitReverse7(static_cast<int>(k)));
+    std::copy(from, from + 8, bytes.begin() + static_cast<std::ptrdiff_t>(8 * k));
+  }
+}
+
+void LittleEndianWords(Answer& bytes) {
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+    std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(i + 4));
 }
 
 // The first byte sent twice.
-std::vector<std::uint8_t> ByteDoubled(Words words) {
-  std::vector<std::uint8_t> bytes = EncodeBins(BoardFft(words));
-  bytes.insert(bytes.begin(), bytes.front());
-  return bytes;
+void ByteDoubled(Answer& bytes) {
+  if (!bytes.empty()) bytes.insert(bytes.begin(), bytes.front());
 }
 
 // The first byte lost; a zero byte after the rest keeps the answer 1024 long.
-std::vector<std::uint8_t> ByteLost(Words words) {
-  std::vector<std::uint8_t> bytes = EncodeBins(BoardFft(words));
+void ByteLost(Answer& bytes) {
+  if (bytes.empty()) return;
   bytes.erase(bytes.begin());
   bytes.push_back(0);
-  return bytes;
-}
-
-std::vector<std::uint8_t> OutputBitReversed(Words words) {
-  const Bins bins = BoardFft(words);
-  Bins out;
-  for (int k = 0; k < 128; ++k) {
-    out.re[k] = bins.re[BitReverse7(k)];
-    out.im[k] = bins.im[BitReverse7(k)];
-  }
-  return EncodeBins(out);
 }
 
 // Bit 12 of bin 37's imaginary word, as --flip-bit 37:im:12.
-std::vector<std::uint8_t> OneBitFlipped(Words words) {
-  std::vector<std::uint8_t> bytes = EncodeBins(BoardFft(words));
-  FlipBit(bytes, BitFlip{37, true, 12});
-  return bytes;
-}
+void OneBitFlipped(Answer& bytes) { FlipBit(bytes, BitFlip{37, true, 12}); }
 
 // Bit 6 of every word stuck at 1.
-std::vector<std::uint8_t> BitStuck(Words words) {
-  std::vector<std::uint8_t> bytes = EncodeBins(BoardFft(words));
+void BitStuck(Answer& bytes) {
   for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] |= 0x40;
-  return bytes;
-}
-
-template <Arithmetic kArithmetic>
-std::vector<std::uint8_t> Arith(Words words) {
-  return Arith(kArithmetic, words);
 }
 
 struct Row {
   FaultPlay play;
-  std::vector<std::uint8_t> (*answer)(Words);
+  Transform transform = BoardFft;        // the C++ board's transform with the fault
+  void (*on_answer)(Answer&) = nullptr;  // what the fault does to the answer afterwards
 };
 
 const Row kRows[] = {
-    {{"swap-input-halves", "the real and imaginary halves of every input word swapped"},
+    {{"swap-input-halves", "the real and imaginary halves of every input word swapped", false},
      SwapHalves},
-    {{"swap-answer-words", "each bin's real and imaginary words sent in swapped order"}, SwapParts},
-    {{"little-endian", "the answer's words sent least significant byte first"}, LittleEndianWords},
-    {{"byte-late", "the answer's first byte sent twice (1025 bytes)"}, ByteDoubled},
-    {{"byte-early", "the answer's first byte lost, a zero byte after the rest"}, ByteLost},
-    {{"natural-order", "the input loaded in natural order, not bit-reversed"},
+    {{"swap-answer-words", "each bin's real and imaginary words sent in swapped order", true},
+     BoardFft,
+     SwapParts},
+    {{"little-endian", "the answer's words sent least significant byte first", true},
+     BoardFft,
+     LittleEndianWords},
+    {{"byte-late", "the answer's first byte sent twice (1025 bytes)", true}, BoardFft, ByteDoubled},
+    {{"byte-early", "the answer's first byte lost, a zero byte after the rest", true},
+     BoardFft,
+     ByteLost},
+    {{"natural-order", "the input loaded in natural order, not bit-reversed", false},
      Arith<Arithmetic{.natural_load = true}>},
-    {{"bit-reversed-output", "the bins sent in bit-reversed order"}, OutputBitReversed},
-    {{"conjugate-twiddles", "the twiddles conjugated (the inverse transform)"},
+    {{"bit-reversed-output", "the bins sent in bit-reversed order", true},
+     BoardFft,
+     OutputBitReversed},
+    {{"conjugate-twiddles", "the twiddles conjugated (the inverse transform)", false},
      Arith<Arithmetic{.conjugate = true}>},
-    {{"twiddle-off-by-one", "twiddle entry mG + 1 (round the 64) instead of mG"},
+    {{"twiddle-off-by-one", "twiddle entry mG + 1 (round the 64) instead of mG", false},
      Arith<Arithmetic{.twiddle_step = 1}>},
-    {{"shift-8", "the product divided by 256, not 512"}, Arith<Arithmetic{.shift = 8}>},
-    {{"shift-10", "the product divided by 1024, not 512"}, Arith<Arithmetic{.shift = 10}>},
-    {{"round-nearest", "the product rounded to nearest (half up), not down"},
+    {{"shift-8", "the product divided by 256, not 512", false}, Arith<Arithmetic{.shift = 8}>},
+    {{"shift-10", "the product divided by 1024, not 512", false}, Arith<Arithmetic{.shift = 10}>},
+    {{"round-nearest", "the product rounded to nearest (half up), not down", false},
      Arith<Arithmetic{.round_half_up = true}>},
-    {{"saturate", "results saturated at 18 bits, not wrapped"}, Arith<Arithmetic{.clamp = true}>},
-    {{"halve-every-stage", "every butterfly's results halved (rounded down)"},
+    {{"saturate", "results saturated at 18 bits, not wrapped", false},
+     Arith<Arithmetic{.clamp = true}>},
+    {{"halve-every-stage", "every butterfly's results halved (rounded down)", false},
      Arith<Arithmetic{.halve = true}>},
-    {{"flip-bit", "bit 12 of bin 37's imaginary word flipped (--flip-bit 37:im:12)"},
+    {{"flip-bit", "bit 12 of bin 37's imaginary word flipped (--flip-bit 37:im:12)", false},
+     BoardFft,
      OneBitFlipped},
-    {{"stuck-bit", "bit 6 of every answer word stuck at 1"}, BitStuck},
+    {{"stuck-bit", "bit 6 of every answer word stuck at 1", false}, BoardFft, BitStuck},
 };
 
 }  // namespace
@@ -190,8 +190,16 @@ std::optional<std::size_t> FaultByName(std::string_view name) {
   return std::nullopt;
 }
 
+Transform FaultTransform(std::size_t fault) { return kRows[fault].transform; }
+
+void PlayOnAnswer(std::size_t fault, std::vector<std::uint8_t>& answer) {
+  if (kRows[fault].on_answer) kRows[fault].on_answer(answer);
+}
+
 std::vector<std::uint8_t> FaultyAnswer(std::size_t fault, Words words) {
-  return kRows[fault].answer(words);
+  std::vector<std::uint8_t> answer = EncodeBins(kRows[fault].transform(words));
+  PlayOnAnswer(fault, answer);
+  return answer;
 }
 
 }  // namespace brunsvoll::board

@@ -1,13 +1,13 @@
 // brunsvoll-board: a virtual target board on a pseudo-terminal.
 //
 // It creates a pseudo-terminal pair, sets its end to 19200 baud 8N1 raw (or
-// another rate with --baud),
-// prints the port name to open and links it (by default as COM7 in the
-// current folder, so that the workbench's default port name reaches it when
-// run there). Frames the workbench sends are answered as the board does:
-// see docs/board-protocol.md. The frames and answers are in board.h, the
-// command line in options.h, the faults it can show in faults.h and the
-// line-rate rule in pacer.h; this file serves the line.
+// another rate with --baud), prints the port name to open and links it (by
+// default as COM7 in the current folder, so that the workbench's default
+// port name reaches it when run there). Frames the workbench sends are
+// answered as the board does: see docs/board-protocol.md. The frames and
+// answers are in board.h, the engine that makes them in engine.h, the
+// command line in options.h, the faults it can show in faults.h and
+// fault_play.h and the line-rate rule in pacer.h; this file serves the line.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -30,7 +30,7 @@
 
 #include "core/filelayer.h"
 #include "serial/port.h"
-#include "tools/board/board.h"
+#include "tools/board/engine.h"
 #include "tools/board/fault_play.h"
 #include "tools/board/options.h"
 #include "tools/board/pacer.h"
@@ -39,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using brunsvoll::board::BitFlipText;
-using brunsvoll::board::FrameParser;
+using brunsvoll::board::Engine;
 using brunsvoll::board::HighBits;
 using brunsvoll::board::Options;
 using brunsvoll::board::Pacer;
@@ -279,31 +279,26 @@ bool Announce(const Options& options, const Port& port) {
 }
 
 // The board's reply to bytes just read: an echo, or the answers to the
-// frames they complete.
-std::vector<std::uint8_t> Reply(const Options& options, FrameParser& parser,
+// frames they complete, each transformed once by the engine and then given
+// the faults of the line and the bit flipped that the options ask for.
+std::vector<std::uint8_t> Reply(const Options& options, Engine& engine,
                                 std::span<const std::uint8_t> bytes) {
   if (options.echo) return {bytes.begin(), bytes.end()};
   std::vector<std::uint8_t> reply;
-  for (const auto& frame : parser.Feed(bytes)) {
-    std::vector<std::string> reports;
-    auto answer = brunsvoll::board::Answer(frame, reports);
-    if (!answer.empty() && options.fault)
-      answer = brunsvoll::board::FaultyAnswer(
-          *options.fault, std::span<const std::uint32_t, 128>(frame.words.data(), 128));
-    for (const auto& r : reports) Say(r);
-    if (!answer.empty() && options.zeros) std::fill(answer.begin(), answer.end(), 0);
-    if (!answer.empty() && options.high_bits != HighBits::kZero)
+  for (std::vector<std::uint8_t>& answer : engine.Feed(bytes)) {
+    if (options.fault) brunsvoll::board::PlayOnAnswer(*options.fault, answer);
+    if (options.zeros) std::fill(answer.begin(), answer.end(), 0);
+    if (options.high_bits != HighBits::kZero)
       brunsvoll::board::SetHighBits(answer, options.high_bits);
-    if (!answer.empty() && options.flip) {
+    if (options.flip) {
       brunsvoll::board::FlipBit(answer, *options.flip);
       Say("flipped " + BitFlipText(*options.flip));
     }
-    if (!answer.empty()) {
-      Say("transformed a frame of 128 words; answering with " + std::to_string(answer.size()) +
-          " bytes");
-      reply.insert(reply.end(), answer.begin(), answer.end());
-    }
+    Say("transformed a frame of 128 words; answering with " + std::to_string(answer.size()) +
+        " bytes");
+    reply.insert(reply.end(), answer.begin(), answer.end());
   }
+  for (const auto& r : engine.TakeReports()) Say(r);
   return reply;
 }
 
@@ -325,9 +320,8 @@ std::optional<brunsvoll::LineSettings> LineMismatch(const Options& options, int 
 // goes out, and drops a frame left unfinished once the line has been quiet
 // for kQuiet. Bytes that arrive while the line runs at another rate or frame
 // are dropped, reported once for each quiet-ended burst.
-void Serve(const Options& options, const Port& port) {
+void Serve(const Options& options, const Port& port, Engine& engine) {
   const int master = port.master;
-  FrameParser parser;
   Pacer pacer(options.fast, brunsvoll::board::LineRate(options.baud));
   std::size_t dropped = 0;
   Clock::time_point last_input = Clock::now();
@@ -360,18 +354,18 @@ void Serve(const Options& options, const Port& port) {
           dropped += static_cast<std::size_t>(n);
         } else {
           const std::vector<std::uint8_t> reply = Reply(
-              options, parser, std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)));
+              options, engine, std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)));
           pacer.Queue(reply, Clock::now());
         }
       }
     }
     if (quiet_pending && Clock::now() - last_input >= kQuiet) {
       quiet_pending = false;
-      parser.Idle();
+      engine.Idle();
       if (dropped > 0) Say(std::to_string(dropped) + " bytes dropped at the wrong line settings");
       dropped = 0;
     }
-    for (const auto& r : parser.TakeReports()) Say(r);
+    for (const auto& r : engine.TakeReports()) Say(r);
   }
 }
 
@@ -404,7 +398,10 @@ int main(int argc, char** argv) {
   InstallSignalHandlers();
   if (!Announce(options, *port)) return 1;
 
-  Serve(options, *port);
+  brunsvoll::board::CppEngine engine(options.fault
+                                         ? brunsvoll::board::FaultTransform(*options.fault)
+                                         : brunsvoll::board::BoardFft);
+  Serve(options, *port, engine);
 
   if (options.make_link) RemoveLink(options.link, port->name);
   close(port->master);
