@@ -21,6 +21,9 @@
 //                                header over MAX_WORDS words, a frame of
 //                                other than 128 words, a frame dropped at
 //                                line_quiet
+//   ev_frame                     one cycle for each frame of 128 words
+//                                received whole: its answer follows (a
+//                                simulation counts the answers owed by it)
 //
 // Timing: in_ready stays high while bytes flow, except while line_quiet is
 // high and while one frame of 128 words waits for the FFT and the next one's
@@ -46,7 +49,8 @@ module bv_board_core #(
     output wire       ev_junk,
     output wire       ev_oversize,
     output wire       ev_ignored,
-    output wire       ev_dropped
+    output wire       ev_dropped,
+    output wire       ev_frame
 );
 
   wire        word_valid, word_ready;
@@ -69,7 +73,8 @@ module bv_board_core #(
       .ev_junk    (ev_junk),
       .ev_oversize(ev_oversize),
       .ev_ignored (ev_ignored),
-      .ev_dropped (ev_dropped)
+      .ev_dropped (ev_dropped),
+      .ev_frame   (ev_frame)
   );
 
   bv_fft128 #(

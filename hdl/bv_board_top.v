@@ -91,7 +91,7 @@ module bv_board_top #(
 
   wire       out_valid, out_ready;
   wire [7:0] out_data;
-  wire ev_junk, ev_oversize, ev_ignored, ev_dropped;
+  wire ev_junk, ev_oversize, ev_ignored, ev_dropped, ev_frame;
   bv_board_core #(
       .TWIDDLE_FILE(TWIDDLE_FILE)
   ) core (
@@ -107,11 +107,12 @@ module bv_board_top #(
       .ev_junk    (ev_junk),
       .ev_oversize(ev_oversize),
       .ev_ignored (ev_ignored),
-      .ev_dropped (ev_dropped)
+      .ev_dropped (ev_dropped),
+      .ev_frame   (ev_frame)
   );
   // The protocol's reports have no pin here; a design with a spare UART or a
   // display can count them.
-  wire unused_reports = ev_junk | ev_oversize | ev_ignored | ev_dropped;
+  wire unused_reports = ev_junk | ev_oversize | ev_ignored | ev_dropped | ev_frame;
 
   bv_uart_tx #(
       .DIVIDER(DIVIDER)

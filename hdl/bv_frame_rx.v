@@ -16,8 +16,9 @@
 //     answered with nothing (ev_ignored);
 //   - a frame begun and not finished when line_quiet comes is dropped
 //     (ev_dropped).
-// Each ev_* output is high for one clock cycle per event (ev_junk once per
-// byte dropped).
+// A frame of 128 words whole in the buffer is reported too (ev_frame): its
+// answer follows, whatever the transform's latency. Each ev_* output is high
+// for one clock cycle per event (ev_junk once per byte dropped).
 //
 // Ports:
 //   clk, rst        the clock; synchronous reset, active high
@@ -34,7 +35,7 @@
 //                   received (imaginary half in bits 31..16, real half in
 //                   bits 15..0); word_data holds while word_valid is high and
 //                   word_ready low
-//   ev_junk, ev_oversize, ev_ignored, ev_dropped
+//   ev_junk, ev_oversize, ev_ignored, ev_dropped, ev_frame
 //                   the reports above
 `timescale 1ns / 1ps
 `default_nettype none
@@ -54,7 +55,8 @@ module bv_frame_rx #(
     output reg         ev_junk,
     output reg         ev_oversize,
     output reg         ev_ignored,
-    output reg         ev_dropped
+    output reg         ev_dropped,
+    output reg         ev_frame
 );
 
   localparam [7:0] START_BYTE = 8'h33;
@@ -85,6 +87,7 @@ module bv_frame_rx #(
     ev_oversize <= 1'b0;
     ev_ignored  <= 1'b0;
     ev_dropped  <= 1'b0;
+    ev_frame    <= 1'b0;
     if (rst) begin
       state <= S_START;
     end else if (line_quiet) begin
@@ -127,7 +130,8 @@ module bv_frame_rx #(
             words_left <= words_left - 32'd1;
             if (words_left == 32'd1) begin
               state <= S_START;
-              if (!keep) ev_ignored <= 1'b1;
+              if (keep) ev_frame <= 1'b1;
+              else ev_ignored <= 1'b1;
             end
           end
         end

@@ -176,14 +176,6 @@ std::string BinsHex(const FixedBins& bins) {
   return text;
 }
 
-std::string TwiddleRomHex() {
-  std::string text;
-  for (const IntComplex& t : IntegerTwiddles128())
-    text += Hex(
-        static_cast<std::uint32_t>(t.im) << 16 | (static_cast<std::uint32_t>(t.re) & 0xFFFFu), 8);
-  return text;
-}
-
 ExportOutcome ExportVectors(const ExportRequest& request) {
   ExportOutcome out;
   Plan plan;

@@ -49,10 +49,9 @@ inline constexpr char kInputSuffix[] = ".in.hex";
 inline constexpr char kExpectedSuffix[] = ".expected.hex";
 inline constexpr char kOutputSuffix[] = ".out.hex";
 
-// The files' texts.
+// The files' texts (twiddles.hex is TwiddleRomHex of fft/twiddle_table.h).
 std::string InputHex(const FrameWords& words);
 std::string BinsHex(const FixedBins& bins);
-std::string TwiddleRomHex();
 
 struct ExportRequest {
   std::vector<std::string> suites;        // as SUITE arguments: built-in names, folders, files

@@ -1,6 +1,7 @@
 #include "fft/twiddle_table.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/numtext.h"
 #include "fft/twiddles.h"
@@ -45,6 +46,18 @@ std::vector<std::string> TwiddleTableLines() {
                     six + IntToHex(cos_conv, 5) + six + IntToHex(sin_conv, 5));
   }
   return lines;
+}
+
+std::string TwiddleRomHex() {
+  std::string text;
+  for (const IntComplex& t : IntegerTwiddles128()) {
+    char line[16];
+    std::snprintf(
+        line, sizeof line, "%08x\n",
+        static_cast<std::uint32_t>(t.im) << 16 | (static_cast<std::uint32_t>(t.re) & 0xFFFFu));
+    text += line;
+  }
+  return text;
 }
 
 }  // namespace brunsvoll

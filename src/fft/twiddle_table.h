@@ -34,4 +34,11 @@ std::int32_t TwiddleToInteger(float value);
 // rows 0..63: the twiddles of the board's fixed-point transform.
 std::vector<IntComplex> IntegerTwiddles128();
 
+// Those 64 twiddles as the text of the RTL's twiddle ROM (hdl/
+// bv_twiddle_rom.v reads it with $readmemh): one a line, 8 lower-case hex
+// digits, -SIN_CONV in bits 31..16 and COS_CONV in bits 15..0 as 16-bit
+// two's complement. The one source of the ROM's integers: the export's
+// twiddles.hex and the Verilated board's ROM are this text.
+std::string TwiddleRomHex();
+
 }  // namespace brunsvoll

@@ -9,8 +9,8 @@
 // The stream file holds one token a line, in hex: 00..FF a byte, 100 the
 // line going quiet (line_quiet high for one cycle once the bytes before it
 // are in). The out file gets each answer byte as two hex digits a line, then
-// the line "reports J O I D": the counts of ev_junk, ev_oversize,
-// ev_ignored and ev_dropped. The bench ends PATIENCE cycles after the last
+// the line "reports J O I D F": the counts of ev_junk, ev_oversize,
+// ev_ignored, ev_dropped and ev_frame. The bench ends PATIENCE cycles after the last
 // byte out.
 `timescale 1ns / 1ps
 
@@ -27,7 +27,7 @@ module tb_stream;
   reg line_quiet = 1'b0;
   wire in_ready, out_valid;
   wire [7:0] out_data;
-  wire ev_junk, ev_oversize, ev_ignored, ev_dropped;
+  wire ev_junk, ev_oversize, ev_ignored, ev_dropped, ev_frame;
 
   bv_board_core #(
       .TWIDDLE_FILE(TWIDDLE_FILE)
@@ -44,16 +44,18 @@ module tb_stream;
       .ev_junk(ev_junk),
       .ev_oversize(ev_oversize),
       .ev_ignored(ev_ignored),
-      .ev_dropped(ev_dropped)
+      .ev_dropped(ev_dropped),
+      .ev_frame(ev_frame)
   );
 
-  integer junk = 0, oversize = 0, ignored = 0, dropped = 0;
+  integer junk = 0, oversize = 0, ignored = 0, dropped = 0, frames = 0;
   always @(posedge clk)
     if (!rst) begin
       junk     <= junk + ev_junk;
       oversize <= oversize + ev_oversize;
       ignored  <= ignored + ev_ignored;
       dropped  <= dropped + ev_dropped;
+      frames   <= frames + ev_frame;
     end
 
   string stream_path, out_path;
@@ -102,7 +104,8 @@ module tb_stream;
       end else if (played) begin
         idle = idle + 1;
         if (idle == PATIENCE) begin
-          $fwrite(out_fd, "reports %0d %0d %0d %0d\n", junk, oversize, ignored, dropped);
+          $fwrite(out_fd, "reports %0d %0d %0d %0d %0d\n", junk, oversize, ignored, dropped,
+                  frames);
           $fclose(out_fd);
           $finish;
         end

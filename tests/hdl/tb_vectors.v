@@ -36,7 +36,7 @@ module tb_vectors;
   wire out_valid;
   reg out_ready = 1'b0;
   wire [7:0] out_data;
-  wire ev_junk, ev_oversize, ev_ignored, ev_dropped;
+  wire ev_junk, ev_oversize, ev_ignored, ev_dropped, ev_frame;
 
   bv_board_core #(
       .TWIDDLE_FILE(TWIDDLE_FILE)
@@ -53,7 +53,8 @@ module tb_vectors;
       .ev_junk(ev_junk),
       .ev_oversize(ev_oversize),
       .ev_ignored(ev_ignored),
-      .ev_dropped(ev_dropped)
+      .ev_dropped(ev_dropped),
+      .ev_frame(ev_frame)
   );
 
   string dir, out_dir;
