@@ -56,6 +56,22 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
          o.flip = BitFlip{127, true, 31};
          o.fast = true;
        })},
+      {{"--rtl"}, With([](Options& o) { o.rtl = true; })},
+      {{"--fast", "--rtl", "--baud", "115200", "--link", "RTL"}, With([](Options& o) {
+         o.fast = true;
+         o.rtl = true;
+         o.baud = 115200;
+         o.link = "RTL";
+       })},
+      // The faults of the line act on any engine's answer.
+      {{"--rtl", "--fault", "byte-late"}, With([](Options& o) {
+         o.rtl = true;
+         o.fault = FaultByName("byte-late");
+       })},
+      {{"--fault", "bit-reversed-output", "--rtl"}, With([](Options& o) {
+         o.rtl = true;
+         o.fault = FaultByName("bit-reversed-output");
+       })},
   };
   for (const ServeCase& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);
@@ -72,6 +88,7 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
     EXPECT_EQ(got.baud, c.want.baud) << shown;
     EXPECT_EQ(got.high_bits, c.want.high_bits) << shown;
     EXPECT_EQ(got.zeros, c.want.zeros) << shown;
+    EXPECT_EQ(got.rtl, c.want.rtl) << shown;
   }
 }
 
@@ -86,6 +103,7 @@ TEST(BoardOptions, TheDefaultsAreCom7At19200BaudPacedWithNoFault) {
   EXPECT_EQ(o.baud, 19200u);
   EXPECT_EQ(o.high_bits, HighBits::kZero);
   EXPECT_FALSE(o.zeros);
+  EXPECT_FALSE(o.rtl);
 }
 
 struct EndCase {
@@ -97,6 +115,12 @@ struct EndCase {
 TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
   const std::string flip_needs = "--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31), not ";
   const std::string baud_needs = "--baud needs a rate from 50 to 4000000";
+  const auto rtl_fault = [](const std::string& name) {
+    return "--fault " + name +
+           " is a fault of the C++ board's own transform, not with --rtl; the RTL board plays the "
+           "faults of the line: swap-answer-words, little-endian, byte-late, byte-early, "
+           "bit-reversed-output (plant a fault of the RTL in its sources)";
+  };
   const EndCase cases[] = {
       {{"--help"}, Action::kHelp, ""},
       {{"-h"}, Action::kHelp, ""},
@@ -123,6 +147,29 @@ TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
       {{"--fast", "--flip-bit", "5:re", "--help"}, Action::kRefuse, flip_needs + "5:re"},
       {{"--high-bits"}, Action::kRefuse, "--high-bits needs sign or ones"},
       {{"--high-bits", "zero"}, Action::kRefuse, "--high-bits needs sign or ones, not zero"},
+      // The RTL has its own arithmetic: the C++ board's faults of it, and of
+      // its result's bits, are not the RTL's to play.
+      {{"--rtl", "--flip-bit", "5:re:12"},
+       Action::kRefuse,
+       "--flip-bit flips a bit of the C++ board's own result, not with --rtl (plant a fault of "
+       "the RTL in its sources)"},
+      {{"--fault", "twiddle-off-by-one", "--rtl"},
+       Action::kRefuse,
+       rtl_fault("twiddle-off-by-one")},
+      {{"--rtl", "--fault", "swap-input-halves"}, Action::kRefuse, rtl_fault("swap-input-halves")},
+      {{"--rtl", "--fault", "stuck-bit"}, Action::kRefuse, rtl_fault("stuck-bit")},
+      {{"--rtl", "--echo"},
+       Action::kRefuse,
+       "--rtl and --echo exclude each other: echo mode transforms nothing"},
+      {{"--rtl", "--zeros"},
+       Action::kRefuse,
+       "--zeros and --high-bits set the C++ board's own result, not with --rtl (plant a fault "
+       "of the RTL in its sources)"},
+      {{"--high-bits", "sign", "--rtl"},
+       Action::kRefuse,
+       "--zeros and --high-bits set the C++ board's own result, not with --rtl (plant a fault "
+       "of the RTL in its sources)"},
+      {{"--rtl", "--fault", "shift-8", "--help"}, Action::kHelp, ""},
   };
   for (const EndCase& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "rtl_sources.h"
+
 namespace brunsvoll::testing {
 
 std::string MissingTools(const std::vector<std::string>& tools) {
@@ -15,10 +17,17 @@ std::string MissingTools(const std::vector<std::string>& tools) {
 
 std::vector<std::string> HdlSources(const std::string& replaced, const std::string& by) {
   std::vector<std::string> sources;
-  for (const std::string& name : Entries(HDL_DIR)) {
-    if (!name.ends_with(".v")) continue;
-    sources.push_back(name == replaced ? by : std::string(HDL_DIR) + "/" + name);
+  for (const std::string path : kRtlSources) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    sources.push_back(name == replaced ? by : path);
   }
+  return sources;
+}
+
+std::vector<std::string> HdlFolderSources() {
+  std::vector<std::string> sources;
+  for (const std::string& name : Entries(HDL_DIR))
+    if (name.ends_with(".v")) sources.push_back(std::string(HDL_DIR) + "/" + name);
   return sources;
 }
 

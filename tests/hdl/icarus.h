@@ -13,9 +13,14 @@ namespace brunsvoll::testing {
 // The tools that are not installed, "" when all are: a test skips then.
 std::string MissingTools(const std::vector<std::string>& tools);
 
-// The RTL's source files (every hdl/*.v), with `replaced` (a file name in
-// hdl/) swapped for `by` when given.
+// The RTL's source files the build takes (BRUNSVOLL_RTL_SOURCES: every
+// hdl/*.v unless an engineer named their own), with the one named
+// `replaced` (a file name, as "bv_twiddle_rom.v") swapped for `by` when
+// given.
 std::vector<std::string> HdlSources(const std::string& replaced = {}, const std::string& by = {});
+
+// Every hdl/*.v, whatever the build takes.
+std::vector<std::string> HdlFolderSources();
 
 // The path of a bench's source in tests/hdl.
 std::string BenchSource(const std::string& name);

@@ -56,7 +56,7 @@ TEST(RtlLint, EveryModuleIsCleanUnderVerilatorsLintAndSaysWhatItIs) {
   const std::string missing = MissingTools({VERILATOR});
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
   TempDir dir;
-  const std::vector<std::string> sources = HdlSources();
+  const std::vector<std::string> sources = HdlFolderSources();
   ASSERT_GE(sources.size(), 9u);
   for (const std::string& source : sources) {
     const std::string file = source.substr(source.rfind('/') + 1);

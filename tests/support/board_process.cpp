@@ -10,21 +10,30 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace brunsvoll::testing {
 
 BoardProcess::BoardProcess(const TempDir& dir, std::vector<std::string> args) : dir_(dir) {
+  // The board's own temporary files (the RTL's ROM, with --rtl) go into the
+  // test's folder too.
+  std::vector<std::string> env{"TMPDIR=" + dir.path()};
+  for (char** e = environ; *e; ++e)
+    if (!std::string(*e).starts_with("TMPDIR=")) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_BOARD)};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     if (!freopen((dir / "out").c_str(), "w", stdout) ||
         !freopen((dir / "err").c_str(), "w", stderr))
       _exit(127);
-    std::vector<char*> argv{const_cast<char*>(BRUNSVOLL_BOARD)};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(BRUNSVOLL_BOARD, argv.data());
+    execve(BRUNSVOLL_BOARD, argv.data(), envp.data());
     _exit(127);
   }
   for (int i = 0; i < 100 && Port().empty() && Running(); ++i)

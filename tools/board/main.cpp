@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@
 #include "tools/board/fault_play.h"
 #include "tools/board/options.h"
 #include "tools/board/pacer.h"
+#include "tools/board/rtl/rtl_engine.h"
 
 namespace {
 
@@ -142,6 +144,13 @@ const char kUsage[] =
     "               that arrive while the line runs at another rate or frame\n"
     "               (as the workbench set it) are reported and dropped, as a\n"
     "               real board would read them garbled.\n"
+    "  --rtl        answer with the board's RTL (hdl/, Verilated) in place of the\n"
+    "               C++ transform: every byte goes through the RTL's byte streams,\n"
+    "               clock by clock, and the answers leave at the line rate as\n"
+    "               ever (or at once with --fast). Of the faults it plays those\n"
+    "               of the line (--fault swap-answer-words, little-endian,\n"
+    "               byte-late, byte-early, bit-reversed-output); --flip-bit and\n"
+    "               the faults of the arithmetic are the C++ board's.\n"
     "  --flip-bit BIN:PART:BIT\n"
     "               a test of the workbench's check: flip bit BIT (0..31) of the\n"
     "               PART word (re or im) of bin BIN (0..127) in every answer,\n"
@@ -268,7 +277,8 @@ bool Announce(const Options& options, const Port& port) {
   Say(std::string("virtual board ready on ") + port.name +
       (options.make_link ? " (link " + brunsvoll::AbsolutePath(options.link) + ")"
                          : std::string()) +
-      (options.echo ? ", echo mode" : "") + (options.fast ? ", answers at once" : "") +
+      (options.echo ? ", echo mode" : "") + (options.rtl ? ", answering with the RTL" : "") +
+      (options.fast ? ", answers at once" : "") +
       (options.baud != 19200 ? ", " + std::to_string(options.baud) + " baud" : "") +
       (options.flip ? ", flipping " + BitFlipText(*options.flip) + " of every answer" : "") +
       (options.fault
@@ -369,6 +379,20 @@ void Serve(const Options& options, const Port& port, Engine& engine) {
   }
 }
 
+// The engine that answers: the RTL's with --rtl, else the C++ transform
+// (with the fault of the arithmetic that --fault names, if it names one).
+// Nothing when the RTL's model cannot be made; the reason is said.
+std::unique_ptr<Engine> MakeEngine(const Options& options) {
+  namespace board = brunsvoll::board;
+  if (!options.rtl)
+    return std::make_unique<board::CppEngine>(options.fault ? board::FaultTransform(*options.fault)
+                                                            : board::BoardFft);
+  std::string error;
+  std::unique_ptr<board::RtlEngine> rtl = board::RtlEngine::Make(error);
+  if (!rtl) Say(error);
+  return rtl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,15 +417,14 @@ int main(int argc, char** argv) {
   }
   const Options& options = parsed.options;
 
+  const std::unique_ptr<Engine> engine = MakeEngine(options);
+  if (!engine) return 1;
   const std::optional<Port> port = OpenPort(options);
   if (!port) return 1;
   InstallSignalHandlers();
   if (!Announce(options, *port)) return 1;
 
-  brunsvoll::board::CppEngine engine(options.fault
-                                         ? brunsvoll::board::FaultTransform(*options.fault)
-                                         : brunsvoll::board::BoardFft);
-  Serve(options, *port, engine);
+  Serve(options, *port, *engine);
 
   if (options.make_link) RemoveLink(options.link, port->name);
   close(port->master);

@@ -16,6 +16,34 @@ ParsedOptions Refuse(std::string error) {
   return refused;
 }
 
+// The faults --rtl plays, for its refusal of the others.
+std::string FaultsOfTheLine() {
+  std::string names;
+  for (const FaultPlay& f : Faults())
+    if (f.of_the_line) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
+}
+
+// What --rtl cannot take with it ("" when nothing): the RTL has its own
+// arithmetic, so a fault of the C++ board's arithmetic or of its result's
+// bits is not the RTL's to play (a fault of the RTL is planted in its
+// sources), and echo mode transforms nothing.
+std::string RtlRefusal(const Options& o) {
+  if (o.echo) return "--rtl and --echo exclude each other: echo mode transforms nothing";
+  if (o.flip)
+    return "--flip-bit flips a bit of the C++ board's own result, not with --rtl (plant a "
+           "fault of the RTL in its sources)";
+  if (o.zeros || o.high_bits != HighBits::kZero)
+    return "--zeros and --high-bits set the C++ board's own result, not with --rtl (plant a "
+           "fault of the RTL in its sources)";
+  if (o.fault && !Faults()[*o.fault].of_the_line)
+    return std::string("--fault ") + Faults()[*o.fault].name +
+           " is a fault of the C++ board's own transform, not with --rtl; the RTL board plays "
+           "the faults of the line: " +
+           FaultsOfTheLine() + " (plant a fault of the RTL in its sources)";
+  return "";
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(std::span<const std::string> args) {
@@ -40,6 +68,8 @@ ParsedOptions ParseOptions(std::span<const std::string> args) {
       options.fast = true;
     } else if (a == "--echo") {
       options.echo = true;
+    } else if (a == "--rtl") {
+      options.rtl = true;
     } else if (a == "--flip-bit") {
       const std::string needs = "--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31)";
       if (!has_value) return Refuse(needs);
@@ -67,6 +97,8 @@ ParsedOptions ParseOptions(std::span<const std::string> args) {
       return Refuse("unknown option " + a);
     }
   }
+  if (options.rtl)
+    if (std::string refusal = RtlRefusal(options); !refusal.empty()) return Refuse(refusal);
   return parsed;
 }
 

@@ -22,6 +22,7 @@ struct Options {
   HighBits high_bits = HighBits::kZero;
   bool zeros = false;  // every answer 1024 zero bytes
   std::uint32_t baud = 19200;
+  bool rtl = false;  // the RTL's engine in place of the C++ transform
 };
 
 // What the command line asks for. Parsing stops at the first option that
