@@ -57,6 +57,11 @@ ProcessResult ExportVectors(const std::string& cwd, const std::string& dir,
   return RunProcess(argv, "", cwd, {}, 120);
 }
 
+ProcessResult JudgeOutputs(const std::string& cwd, const std::string& dir,
+                           const std::string& report) {
+  return RunProcess({BRUNSVOLL_SWEEP, "--outputs", dir, "--report", report}, "", cwd, {}, 120);
+}
+
 std::vector<std::string> VectorStems(const std::string& dir) {
   std::vector<std::string> stems;
   std::istringstream index(ReadFile(dir + "/vectors.txt"));

@@ -38,6 +38,11 @@ ProcessResult RunBench(const std::string& vvp, const std::vector<std::string>& p
 ProcessResult ExportVectors(const std::string& cwd, const std::string& dir,
                             const std::vector<std::string>& suites);
 
+// brunsvoll-sweep --outputs DIR --report REPORT, run in `cwd`: the bench's
+// outputs judged as a board's answers.
+ProcessResult JudgeOutputs(const std::string& cwd, const std::string& dir,
+                           const std::string& report);
+
 // The stems of vectors.txt's frames that have vectors (not skipped).
 std::vector<std::string> VectorStems(const std::string& dir);
 

@@ -1,12 +1,12 @@
 // The board's RTL against the reference fixed-point FFT: every frame of the
 // built-in suites exported, sent through bv_board_core under Icarus Verilog
-// (tests/hdl/tb_vectors.v) and its answer compared bit for bit; and the RTL
-// with a planted fault, whose answers the check's diagnosis names.
+// (tests/hdl/tb_vectors.v), and its outputs judged by brunsvoll-sweep
+// --outputs as a board's answers, bit for bit; and the RTL with a planted
+// fault, whose answers the diagnosis names in the report.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "check/diagnosis.h"
 #include "check/fixed_fft.h"
 #include "icarus.h"
 
@@ -58,46 +58,63 @@ class RtlBench : public ::testing::Test {
   TempDir dir_;
 };
 
+// The report's frame lines, between its title and its totals.
+std::vector<std::string> FrameLines(const std::string& summary) {
+  std::vector<std::string> lines;
+  std::istringstream in(summary);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && !line.starts_with("totals: ")) lines.push_back(line);
+  return lines;
+}
+
 TEST_F(RtlBench, EveryBuiltInFrameIsAnsweredBitForBitAsTheReferenceAnswersIt) {
   const std::string out = Run(kBuiltInSuites, HdlSources(), {"+gaps=20", "+seed=3"});
   const std::vector<std::string> stems = VectorStems(vectors());
   ASSERT_EQ(stems.size(), 357u);
   EXPECT_NE(out.find("tb_vectors: 357 frames, 357 answers"), std::string::npos) << out;
-  std::vector<std::string> differ;
-  for (const std::string& stem : stems)
-    if (Read(stem, ".out.hex") != Read(stem, ".expected.hex")) differ.push_back(stem);
-  EXPECT_EQ(differ.size(), 0u) << "the first that differs: " << (differ.empty() ? "" : differ[0]);
+  // The outputs judged as a board's answers: every frame bit for bit, each
+  // passing but the five whose exact transform leaves the 18-bit range.
+  const ProcessResult judged = JudgeOutputs(dir_.path(), "vectors", "report");
+  EXPECT_EQ(judged.status, 0) << judged.err;
+  const std::string summary = ReadFile(dir_ / "report/summary.txt");
+  EXPECT_NE(summary.find("\ntotals: 357 frames, 352 passed, 0 failed, 0 no answer, 5 out of range, "
+                         "0 skipped\n"),
+            std::string::npos)
+      << summary.substr(0, 2000);
+  const std::vector<std::string> lines = FrameLines(summary);
+  ASSERT_EQ(lines.size(), 357u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("  simulation  "), std::string::npos) << line;
+    EXPECT_NE(line.find("  bit-exact yes  "), std::string::npos) << line;
+  }
 }
 
 // Where the fault shows at all (not on an impulse at sample 0, whose
-// butterflies multiply nothing but zeros), the answer differs from the
-// reference, and the check's diagnosis names the fault.
+// butterflies multiply nothing but zeros), the answer fails, and the check's
+// diagnosis names the fault in the report.
 TEST_F(RtlBench, ATwiddleIndexOffByOneGivesAnswersTheDiagnosisNamesSo) {
   Run({"impulses", "random:20:7"},
       HdlSources("bv_twiddle_rom.v", BenchSource("faults/bv_twiddle_rom.v")), {});
   const std::vector<std::string> stems = VectorStems(vectors());
   ASSERT_EQ(stems.size(), 85u);
+  const ProcessResult judged = JudgeOutputs(dir_.path(), "vectors", "report");
+  EXPECT_EQ(judged.status, 1) << judged.err;
+  const std::vector<std::string> lines = FrameLines(ReadFile(dir_ / "report/summary.txt"));
+  ASSERT_EQ(lines.size(), 85u);
   std::size_t shown = 0;
-  for (const std::string& stem : stems) {
-    const std::string answer = Read(stem, ".out.hex");
-    const std::vector<std::uint32_t> in = HexLines(Read(stem, ".in.hex"));
-    const std::vector<std::uint32_t> parts = HexLines(answer);
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    const std::vector<std::uint32_t> in = HexLines(Read(stems[i], ".in.hex"));
     ASSERT_EQ(in.size(), 128u);
-    ASSERT_EQ(parts.size(), 256u) << stem << " has no answer";
     FrameWords words{};
-    AnswerWords got{};
     std::copy(in.begin(), in.end(), words.begin());
-    std::copy(parts.begin(), parts.end(), got.begin());
     if (FixedFft(words, {.twiddle_offset = 1}) == FixedFft(words)) {
-      EXPECT_EQ(answer, Read(stem, ".expected.hex")) << stem;
+      EXPECT_NE(lines[i].find("  simulation  PASS  "), std::string::npos) << lines[i];
       continue;
     }
     ++shown;
-    EXPECT_NE(answer, Read(stem, ".expected.hex")) << stem;
-    const Diagnosis d = Diagnose(words, got);
-    std::string names;
-    for (const FaultMatch& m : d.matches) names += m.name + " ";
-    EXPECT_NE(names.find("twiddle-off-by-one "), std::string::npos) << stem << ": " << names;
+    EXPECT_NE(lines[i].find("  simulation  FAIL  "), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find("diagnosis: twiddle-off-by-one"), std::string::npos) << lines[i];
   }
   EXPECT_GE(shown, 70u);
 }

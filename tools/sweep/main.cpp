@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 #include "campaign/campaign.h"
+#include "campaign/outputs.h"
 #include "campaign/replay.h"
 #include "campaign/text.h"
 #include "core/filelayer.h"
@@ -65,17 +67,22 @@ void PrintEnd(const campaign::Totals& totals, const campaign::RunSummary& run,
   if (!report.empty()) std::printf("report: %s\n", campaign::EscapedName(report).c_str());
 }
 
-int RunReplay(const sweep::Options& o) {
+// Answers read from files, judged with no board: the kept frames of a
+// report (--replay) or a simulation's outputs (--outputs). Both go through
+// RunJudged, so both print and report alike.
+struct JudgedSource {
+  std::string title;  // the report's
+  std::function<bool(std::vector<std::string>& suites, std::string& error)> suites;
+  std::function<campaign::ReplayOutcome(campaign::ResultSink& sink)> judge;
+  std::string none;  // the note when no frame was judged
+};
+
+int RunJudged(const sweep::Options& o, const JudgedSource& source) {
   campaign::ReportWriter report;
   std::string error;
   std::vector<std::string> suites;
-  if (!o.report.empty() && !campaign::ReportFolderFree(o.replay, o.report, error))
-    return Fail(error);
-  if (!campaign::ReplaySuites(o.replay, suites, error)) return Fail(error);
-  if (!o.report.empty() &&
-      !report.Open(o.report, suites,
-                   "Brunsvoll campaign: replay of " + campaign::EscapedName(o.replay), error))
-    return Fail(error);
+  if (!source.suites(suites, error)) return Fail(error);
+  if (!o.report.empty() && !report.Open(o.report, suites, source.title, error)) return Fail(error);
   struct Printer : campaign::ResultSink {
     campaign::ReportWriter* report = nullptr;
     campaign::Totals totals;
@@ -87,17 +94,39 @@ int RunReplay(const sweep::Options& o) {
     }
   } printer;
   printer.report = o.report.empty() ? nullptr : &report;
-  const campaign::ReplayOutcome out = campaign::Replay(o.replay, printer);
+  const campaign::ReplayOutcome out = source.judge(printer);
   if (!out.ok) return Fail(out.error);
   campaign::RunSummary run;
   run.done = run.total = out.frames;
-  if (out.frames == 0)
-    run.notes.push_back("no frame was replayed: " + campaign::EscapedName(o.replay) +
-                        "/frames/index.txt lists no kept frame");
+  if (out.frames == 0) run.notes.push_back(source.none);
   if (!o.report.empty() && !report.Finish(run, error)) return Fail(error);
   const campaign::Totals& totals = printer.totals;
   PrintEnd(totals, run, o.report);
   return static_cast<int>(campaign::StatusOf(totals, run));
+}
+
+int RunReplay(const sweep::Options& o) {
+  std::string error;
+  if (!o.report.empty() && !campaign::ReportFolderFree(o.replay, o.report, error))
+    return Fail(error);
+  return RunJudged(o, {"Brunsvoll campaign: replay of " + campaign::EscapedName(o.replay),
+                       [&](std::vector<std::string>& suites, std::string& e) {
+                         return campaign::ReplaySuites(o.replay, suites, e);
+                       },
+                       [&](campaign::ResultSink& sink) { return campaign::Replay(o.replay, sink); },
+                       "no frame was replayed: " + campaign::EscapedName(o.replay) +
+                           "/frames/index.txt lists no kept frame"});
+}
+
+int RunOutputs(const sweep::Options& o) {
+  return RunJudged(
+      o,
+      {"Brunsvoll campaign: the simulation's outputs in " + campaign::EscapedName(o.outputs),
+       [&](std::vector<std::string>& suites, std::string& e) {
+         return campaign::OutputsSuites(o.outputs, suites, e);
+       },
+       [&](campaign::ResultSink& sink) { return campaign::JudgeOutputs(o.outputs, sink); },
+       "no frame was judged: " + campaign::EscapedName(o.outputs) + "/vectors.txt lists no frame"});
 }
 
 int RunSweep(const sweep::Options& o) {
@@ -143,6 +172,8 @@ int main(int argc, char** argv) {
                  : 0;
     case sweep::Options::Mode::kReplay:
       return RunReplay(*options);
+    case sweep::Options::Mode::kOutputs:
+      return RunOutputs(*options);
     case sweep::Options::Mode::kExport:
       return sweep::RunExport(*options);
     case sweep::Options::Mode::kRun:

@@ -7,6 +7,7 @@ const char kUsage[] =
     "[--reopen SECONDS] SUITE... --report DIR\n"
     "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
     "  or:  brunsvoll-sweep --export DIR [--tolerance N] SUITE...\n"
+    "  or:  brunsvoll-sweep --outputs DIR [--report DIR]\n"
     "  or:  brunsvoll-sweep --help | --version\n"
     "\n"
     "A regression campaign of the board's FFT: every frame of the suites is sent\n"
@@ -66,6 +67,12 @@ const char kUsage[] =
     "                 NNNNN-NAME.expected.hex (the reference fixed-point FFT's\n"
     "                 256 parts as 18-bit values), vectors.txt listing them, and\n"
     "                 twiddles.hex, the twiddle ROM.\n"
+    "  --outputs DIR  judges a simulation's answers as a board's, with no board:\n"
+    "                 for every frame of DIR/vectors.txt (an --export), the\n"
+    "                 NNNNN-NAME.out.hex that the simulated RTL wrote (256 values\n"
+    "                 as in .expected.hex) against NNNNN-NAME.in.hex; a missing\n"
+    "                 or short output is NO ANSWER. The port reads \"simulation\";\n"
+    "                 with --report, the report as of a campaign.\n"
     "  --help         show this text.\n"
     "  --version      show the program's version.\n"
     "\n"
@@ -87,7 +94,8 @@ const char kUsage[] =
     "  2  the run could not be made: a usage error, a port that cannot be\n"
     "     opened, a suite that cannot be read, a report that cannot be written,\n"
     "     a kept file of --replay that cannot be read or is larger than the\n"
-    "     report writes.\n"
+    "     report writes, a file of --outputs that cannot be read or breaks its\n"
+    "     format (the error names the file).\n"
     "With --export: 0 when the vectors are written, 2 when they cannot be.\n";
 
 namespace {
@@ -100,8 +108,8 @@ std::optional<std::int32_t> Tolerance(const std::string& text) {
 
 // What --export cannot take with it ("" when nothing), also set in `error`.
 const std::string& ExportError(const Options& o, std::string& error) {
-  if (!o.ports.empty() || !o.report.empty() || !o.replay.empty())
-    error = "--export takes no ports, no --report and no --replay";
+  if (!o.ports.empty() || !o.report.empty() || !o.replay.empty() || !o.outputs.empty())
+    error = "--export takes no ports, no --report, no --replay and no --outputs";
   else if (o.suites.empty())
     error = "no SUITE given";
   return error;
@@ -118,7 +126,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--port" || a == "--baud" || a == "--tolerance" || a == "--report" ||
-        a == "--replay" || a == "--export" || a == "--reopen") {
+        a == "--replay" || a == "--export" || a == "--outputs" || a == "--reopen") {
       if (!has_value) {
         error = a + " needs a value";
         return std::nullopt;
@@ -148,7 +156,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
         o.tolerance = *t;
       } else {
-        (a == "--report" ? o.report : a == "--replay" ? o.replay : o.export_dir) = v;
+        (a == "--report"   ? o.report
+         : a == "--replay" ? o.replay
+         : a == "--export" ? o.export_dir
+                           : o.outputs) = v;
       }
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
@@ -160,6 +171,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   if (!o.export_dir.empty()) {
     if (!ExportError(o, error).empty()) return std::nullopt;
     o.mode = Options::Mode::kExport;
+    return o;
+  }
+  if (!o.outputs.empty()) {
+    if (!o.ports.empty() || !o.suites.empty() || !o.replay.empty() || o.tolerance) {
+      error = "--outputs takes no ports, no suites, no --replay and no --tolerance";
+      return std::nullopt;
+    }
+    o.mode = Options::Mode::kOutputs;
     return o;
   }
   if (!o.replay.empty()) {

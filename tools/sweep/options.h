@@ -14,7 +14,7 @@ namespace brunsvoll::sweep {
 extern const char kUsage[];
 
 struct Options {
-  enum class Mode { kRun, kReplay, kExport, kHelp, kVersion } mode = Mode::kRun;
+  enum class Mode { kRun, kReplay, kOutputs, kExport, kHelp, kVersion } mode = Mode::kRun;
   std::vector<std::string> ports;
   LineSettings line;                      // "Port settings"' start values unless --baud
   std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
@@ -22,6 +22,7 @@ struct Options {
   std::string report;      // --report DIR
   std::string replay;      // --replay DIR
   std::string export_dir;  // --export DIR
+  std::string outputs;     // --outputs DIR
   int give_up_after = 3;
   std::chrono::milliseconds reopen_wait{5000};  // --reopen
 };
