@@ -1,13 +1,24 @@
-// Before the board: the vectors for the RTL's simulation and the Icarus
-// Verilog test bench over them.
+// Before the board: the vectors for the RTL's simulation, the Icarus
+// Verilog test bench over them, and the Verilated RTL as the board.
 //
 //   BM_Export        brunsvoll-sweep --export's work on the built-in suites
 //                    (357 frames): the time a frame (goal: under 1 ms)
-//   BM_IcarusBench   the bench of the board's RTL (tests/hdl/tb_vectors.v)
+//   BM_IcarusBench   the bench of the board's RTL (tests/hdl/tb_vectors.v
+//                    with the build's BRUNSVOLL_RTL_SOURCES, hdl/ by default)
 //                    built once and run once over the 357 exported frames:
 //                    the wall time (goal: under a minute) and the simulated
 //                    clock cycles a frame
+//   BM_RtlEngine     the 357 frames through the Verilated RTL engine in this
+//                    process: its CPU time a frame and the cycles a frame
+//   BM_Board/0, /1   a campaign of the 357 frames against brunsvoll-board
+//                    --fast, the C++ board (/0) and the RTL's (/1, --rtl):
+//                    the board's CPU time a frame (goal for --rtl: under
+//                    20 ms) and the campaign's wall time (goal: under 10 s)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +29,12 @@
 #include <sstream>
 #include <string>
 
+#include "campaign/campaign.h"
+#include "campaign/frames.h"
+#include "campaign/plan.h"
 #include "campaign/vectors.h"
+#include "rtl_sources.h"
+#include "tools/board/rtl/rtl_engine.h"
 
 namespace brunsvoll::bench {
 namespace {
@@ -66,8 +82,7 @@ void BM_IcarusBench(benchmark::State& state) {
   const std::string dir = Folder();
   const auto out = Export(dir + "/vectors");
   std::string sources = std::string(BENCH_DIR) + "/tb_vectors.v";
-  for (const auto& e : std::filesystem::directory_iterator(HDL_DIR))
-    if (e.path().extension() == ".v") sources.append(" ").append(e.path().string());
+  for (const char* source : kRtlSources) sources.append(" ").append(source);
   // Built by appending (GCC 12 at -O3 warns about some chains of +).
   std::string build = IVERILOG;
   build.append(" -g2012 -o ").append(dir).append("/tb.vvp ").append(sources);
@@ -100,6 +115,128 @@ void BM_IcarusBench(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_IcarusBench)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+double Cpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Every frame of the built-in suites, as a campaign sends them.
+std::vector<campaign::FrameBytes> BuiltInFrames() {
+  campaign::Plan plan;
+  std::string error;
+  for (const std::string& suite : kBuiltInSuites) campaign::AddSuites(suite, {}, "", plan, error);
+  std::vector<campaign::FrameBytes> frames;
+  for (std::size_t i = 0; i < plan.size(); ++i)
+    if (const auto f = plan.Frame(i); f.bytes) frames.push_back(*f.bytes);
+  return frames;
+}
+
+void BM_RtlEngine(benchmark::State& state) {
+  const std::vector<campaign::FrameBytes> frames = BuiltInFrames();
+  std::string error;
+  double cpu = 0;
+  std::uint64_t cycles = 0;
+  std::size_t answers = 0;
+  for (auto _ : state) {
+    const auto engine = board::RtlEngine::Make(error);
+    if (!engine) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    const double start = Cpu();
+    const std::uint64_t before = engine->cycles();
+    answers = 0;
+    for (const auto& frame : frames) answers += engine->Feed(frame).size();
+    cpu = Cpu() - start;
+    cycles = engine->cycles() - before;
+  }
+  if (answers != frames.size()) state.SkipWithError("a frame had no answer");
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["cpu_ms_per_frame"] = 1000 * cpu / static_cast<double>(frames.size());
+  state.counters["cycles_per_frame"] =
+      static_cast<double>(cycles) / static_cast<double>(frames.size());
+}
+BENCHMARK(BM_RtlEngine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One brunsvoll-board --fast in `dir`, its port read from its first output
+// line; its CPU time once it has ended.
+class Board {
+ public:
+  Board(const std::string& dir, bool rtl) {
+    int out[2];
+    if (pipe(out) != 0) std::abort();
+    const std::string err = dir + "/board.err";
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      const int log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(log, 2);
+      setenv("TMPDIR", dir.c_str(), 1);
+      std::vector<const char*> argv{BRUNSVOLL_BOARD, "--no-link", "--fast"};
+      if (rtl) argv.push_back("--rtl");
+      argv.push_back(nullptr);
+      execv(BRUNSVOLL_BOARD, const_cast<char* const*>(argv.data()));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') text += c;
+    close(out[0]);
+    port_ = text.starts_with("port ") ? text.substr(5) : "";
+  }
+  ~Board() { Stop(); }
+  const std::string& port() const { return port_; }
+  // Ends it; the CPU seconds it used.
+  double Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      rusage u{};
+      wait4(pid_, nullptr, 0, &u);
+      pid_ = -1;
+      cpu_ = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return cpu_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string port_;
+  double cpu_ = 0;
+};
+
+void BM_Board(benchmark::State& state) {
+  const bool rtl = state.range(0) == 1;
+  const std::string dir = Folder();
+  double wall = 0, board_cpu = 0;
+  campaign::CampaignOutcome out;
+  for (auto _ : state) {
+    Board board(dir, rtl);
+    if (board.port().empty()) {
+      state.SkipWithError("the board did not start");
+      break;
+    }
+    campaign::CampaignRequest request;
+    request.suites = kBuiltInSuites;
+    request.ports = {board.port()};
+    request.report = dir + "/report";
+    const auto start = Clock::now();
+    out = campaign::RunCampaign(request, PosixPorts(), {}, {}, nullptr);
+    wall = std::chrono::duration<double>(Clock::now() - start).count();
+    board_cpu = board.Stop();
+  }
+  if (out.status != campaign::CampaignStatus::kPassed) state.SkipWithError("the campaign failed");
+  const double frames = static_cast<double>(out.totals.frames);
+  state.counters["frames"] = frames;
+  state.counters["wall_s"] = wall;
+  state.counters["board_cpu_ms_per_frame"] = frames > 0 ? 1000 * board_cpu / frames : 0;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Board)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace brunsvoll::bench

@@ -285,7 +285,8 @@ void ReportWriter::KeepFrames(const FrameResult& r) {
     const std::string path = dir_ + "/frames/" + stem + suffix;
     std::string problem;
     std::FILE* f = OpenRegularForWriting(path, false, problem);
-    if (f && std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size())
+    // An answer of no byte is an empty file (and no null pointer for fwrite).
+    if (f && !bytes->empty() && std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size())
       problem = SystemReason(errno);
     if (f && std::fclose(f) != 0 && problem.empty()) problem = SystemReason(errno);
     if (!problem.empty()) {
