@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "streams.h"
 #include "tempdir.h"
 
@@ -16,7 +19,16 @@ namespace {
 class RtlEngine : public ::testing::Test {
  protected:
   // The model's ROM folder goes into the test's own folder.
-  void SetUp() override { ASSERT_EQ(setenv("TMPDIR", dir_.path().c_str(), 1), 0); }
+  void SetUp() override {
+    if (const char* tmp = std::getenv("TMPDIR")) tmpdir_ = tmp;
+    ASSERT_EQ(setenv("TMPDIR", dir_.path().c_str(), 1), 0);
+  }
+  void TearDown() override {
+    if (tmpdir_)
+      setenv("TMPDIR", tmpdir_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
 
   std::unique_ptr<board::RtlEngine> Make() {
     std::string error;
@@ -27,6 +39,7 @@ class RtlEngine : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::optional<std::string> tmpdir_;
 };
 
 TEST_F(RtlEngine, TheProtocolsErrorsAreHandledAsTheCppEngineHandlesThem) {

@@ -150,7 +150,7 @@ const char kUsage[] =
     "               ever (or at once with --fast). Of the faults it plays those\n"
     "               of the line (--fault swap-answer-words, little-endian,\n"
     "               byte-late, byte-early, bit-reversed-output); --flip-bit and\n"
-    "               the faults of the arithmetic are the C++ board's.\n"
+    "               the faults of the C++ board's own transform are refused.\n"
     "  --flip-bit BIN:PART:BIT\n"
     "               a test of the workbench's check: flip bit BIT (0..31) of the\n"
     "               PART word (re or im) of bin BIN (0..127) in every answer,\n"
