@@ -97,7 +97,7 @@ ReplayOutcome Replay(const std::string& dir, ResultSink& sink) {
     r.suite = *suite;
     r.name = e.name;
     r.port = e.port;
-    Judge(frame, std::move(answer), e.tolerance, r);
+    Judge(frame, std::move(answer), {e.tolerance}, r);
     sink.Take(std::move(r));
     return true;
   });

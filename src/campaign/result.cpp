@@ -31,8 +31,9 @@ bool FailsTheRun(Verdict verdict) {
   return verdict == Verdict::kFail || verdict == Verdict::kNoAnswer || verdict == Verdict::kSkipped;
 }
 
-void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
-           std::optional<std::int32_t> tolerance, FrameResult& r) {
+void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, const JudgeRules& rules,
+           FrameResult& r) {
+  const std::optional<std::int32_t>& tolerance = rules.tolerance;
   r.tolerance = tolerance.value_or(kDefaultCheckTolerance);
   r.tolerance_fixed = tolerance.has_value();
   r.sent.assign(sent.begin(), sent.end());
@@ -64,6 +65,7 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
               : c.pass                  ? Verdict::kPass
                                         : Verdict::kFail;
   r.bit_exact = BitExactText(c.diagnosis);
+  r.exactness = c.diagnosis.bit_exact ? BitExact::kYes : BitExact::kNo;
   r.diagnosis = CheckFaultLine(c);
   if (!c.bad_high.empty()) r.diagnosis = BadHighBitsText(c) + "; fault: " + r.diagnosis;
   // A fault of the catalogue that reproduces the answer exactly is a fault of
@@ -73,6 +75,11 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
     r.verdict = Verdict::kFail;
     r.check_line = "FAIL " + FaultNames(c.diagnosis) + " (the check: " + r.check_line + ")";
     return;
+  }
+  // Bit-exact asked for: any other answer fails too, whatever its error.
+  if (rules.bit_exact && !c.diagnosis.bit_exact && r.verdict != Verdict::kFail) {
+    r.verdict = Verdict::kFail;
+    r.check_line = "FAIL not bit-exact (the check: " + r.check_line + ")";
   }
   if (r.verdict == Verdict::kOutOfRange)
     r.diagnosis = "the exact transform leaves the 18-bit range at " +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "campaign/frames.h"
+#include "campaign/since_last.h"
 
 namespace brunsvoll::campaign {
 
@@ -25,6 +26,17 @@ const char* VerdictText(Verdict verdict);
 // Whether the verdict fails the run (exit status 1): FAIL, NO ANSWER and
 // SKIPPED do.
 bool FailsTheRun(Verdict verdict);
+
+// Whether the answer is the reference fixed-point FFT's bit for bit.
+enum class BitExact { kNotComputed, kYes, kNo };
+
+// How a frame is judged: by the tolerance (nothing: the check's default
+// rule), and, with `bit_exact`, an answer that is not the reference
+// fixed-point FFT's bit for bit fails whatever its error.
+struct JudgeRules {
+  std::optional<std::int32_t> tolerance;
+  bool bit_exact = false;
+};
 
 struct FrameResult {
   std::size_t index = 0;
@@ -42,6 +54,7 @@ struct FrameResult {
   long double signal = 0;  // sum of |X|^2
   long double noise = 0;   // sum of |error|^2
   std::string bit_exact;   // the check's bit-exactness text, or "not computed"
+  BitExact exactness = BitExact::kNotComputed;
   std::string diagnosis;
   std::string check_line;  // the check's "PASS ..."/"FAIL ..." line, or why nothing was checked
   double seconds = 0;      // from sending the frame to the end of the check
@@ -49,6 +62,8 @@ struct FrameResult {
   // the end of its answer (its overrun counts); nothing for a port whose
   // driver keeps no such counts, as a pseudo-terminal.
   std::optional<std::uint64_t> input_lost;
+  // What changed since the last run of the history, when one is kept.
+  SinceLast since_last;
   // Kept for the report, then dropped.
   std::vector<std::string> listing;
   std::vector<long double> error_re;  // board - exact per bin, when checked
@@ -57,14 +72,15 @@ struct FrameResult {
   std::vector<std::uint8_t> received;
 };
 
-// The result of checking `received` against the frame `sent` at
-// `tolerance` (nothing: the check's default rule): the check's figures, its
-// listing, and its diagnosis against the reference fixed-point FFT, whether
-// the answer is that bit for bit ("yes", or "no: 3 of 256 parts differ, the
-// first at ...") and which fault of the catalogue it is ("none", "flip-bit:
-// the answer is the reference with: ...", "unknown: ...").
-void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received,
-           std::optional<std::int32_t> tolerance, FrameResult& result);
+// The result of checking `received` against the frame `sent` by `rules`:
+// the check's figures, its listing, and its diagnosis against the reference
+// fixed-point FFT, whether the answer is that bit for bit ("yes", or "no: 3
+// of 256 parts differ, the first at ...") and which fault of the catalogue
+// it is ("none", "flip-bit: the answer is the reference with: ...",
+// "unknown: ..."). The one place a verdict is decided: the run and the
+// replay both judge here.
+void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, const JudgeRules& rules,
+           FrameResult& result);
 
 // Bit-exactness of a frame that was not compared (no answer, not sent).
 inline constexpr char kNotComputed[] = "not computed";

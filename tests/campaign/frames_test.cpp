@@ -158,8 +158,8 @@ TEST(BuiltinSuites, ACorrectBoardPassesEveryFrameInRangeAndOnlyEdgesLeaveIt) {
       // At the tolerance of 64 units, and by the check's default rule; the
       // board is the reference fixed-point FFT bit for bit.
       FrameResult fixed, by_default;
-      Judge(frame, CorrectBoardAnswer(frame), 64, fixed);
-      Judge(frame, CorrectBoardAnswer(frame), std::nullopt, by_default);
+      Judge(frame, CorrectBoardAnswer(frame), {64}, fixed);
+      Judge(frame, CorrectBoardAnswer(frame), {}, by_default);
       EXPECT_EQ(by_default.bit_exact, "yes") << suite.FrameName(i);
       if (fixed.verdict == Verdict::kOutOfRange) {
         out_of_range.insert(suite.FrameName(i));

@@ -58,7 +58,7 @@ FrameResult Make(const Sample& s, std::size_t index) {
     r.check_line = "not sent: " + r.diagnosis;
     r.bit_exact = kNotComputed;
   } else {
-    Judge(frame, answer, 64, r);
+    Judge(frame, answer, {64}, r);
     r.port = "/dev/pts/9";
     r.seconds = 0.5;
   }
