@@ -89,6 +89,7 @@ TEST(Emulator, AnOptionWithoutItsValueSaysWhatItNeeds) {
   } cases[] = {
       {"--link", "--link needs a name for the board's link"},
       {"--flip-bit", "--flip-bit needs BIN:PART:BIT (0..127, re or im, 0..31)"},
+      {"--nudge", "--nudge needs BIN:PART:UNITS (0..127, re or im, -131072..131071 but not 0)"},
       {"--fault", "--fault needs the name of a fault (--help lists them)"},
       {"--baud", "--baud needs a rate from 50 to 4000000"},
   };
@@ -140,6 +141,31 @@ TEST(Emulator, FlipBitTakesABinAPartAndABit) {
   close(fd);
   EXPECT_NE(ReadFile(dir / "err").find("flipped bit 17 of bin 2's imaginary word"),
             std::string::npos);
+}
+
+TEST(Emulator, NudgeMovesTheWordsOfItsBinsInEveryAnswer) {
+  TempDir dir;
+  EXPECT_NE(
+      RunProcess({BRUNSVOLL_BOARD, "--help"}, "", dir.path()).out.find("--nudge BIN:PART:UNITS"),
+      std::string::npos);
+  // A frame of zeros is answered with zeros, but for bin 5's real word (1)
+  // and bin 40's imaginary word (-1, all 18 bits set).
+  Emulator board(dir, {"--no-link", "--fast", "--nudge", "5:re:1", "--nudge", "40:im:-1"});
+  ASSERT_TRUE(board.Running()) << ReadFile(dir / "err");
+  const int fd = OpenBoardLine(board.Port());
+  ASSERT_GE(fd, 0);
+  std::string frame("\x33\x00\x00\x80\x00\x00\x00\x00\x80", 9);
+  frame.append(512, '\0');
+  ASSERT_EQ(write(fd, frame.data(), frame.size()), 521);
+  std::string want(1024, '\0');
+  want[8 * 5 + 3] = '\x01';
+  want.replace(8 * 40 + 4, 4, std::string("\x00\x03\xff\xff", 4));
+  EXPECT_EQ(ReadFor(fd, 1024, 3s), want);
+  close(fd);
+  const std::string err = ReadFile(dir / "err");
+  EXPECT_NE(err.find("moving 2 words of every answer"), std::string::npos) << err;
+  EXPECT_NE(err.find("moved bin 5's real word 1 unit up"), std::string::npos) << err;
+  EXPECT_NE(err.find("moved bin 40's imaginary word 1 unit down"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
          o.rtl = true;
          o.fault = FaultByName("bit-reversed-output");
        })},
+      {{"--nudge", "5:re:1", "--nudge", "40:im:-1"}, With([](Options& o) {
+         o.nudges = {Nudge{5, false, 1}, Nudge{40, true, -1}};
+       })},
   };
   for (const ServeCase& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);
@@ -85,6 +88,7 @@ TEST(BoardOptions, EveryOptionReachesWhatTheBoardDoes) {
     EXPECT_EQ(got.echo, c.want.echo) << shown;
     EXPECT_EQ(got.flip, c.want.flip) << shown;
     EXPECT_EQ(got.fault, c.want.fault) << shown;
+    EXPECT_EQ(got.nudges, c.want.nudges) << shown;
     EXPECT_EQ(got.baud, c.want.baud) << shown;
     EXPECT_EQ(got.high_bits, c.want.high_bits) << shown;
     EXPECT_EQ(got.zeros, c.want.zeros) << shown;
@@ -100,6 +104,7 @@ TEST(BoardOptions, TheDefaultsAreCom7At19200BaudPacedWithNoFault) {
   EXPECT_FALSE(o.echo);
   EXPECT_FALSE(o.flip);
   EXPECT_FALSE(o.fault);
+  EXPECT_TRUE(o.nudges.empty());
   EXPECT_EQ(o.baud, 19200u);
   EXPECT_EQ(o.high_bits, HighBits::kZero);
   EXPECT_FALSE(o.zeros);
@@ -121,6 +126,8 @@ TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
            "faults of the line: swap-answer-words, little-endian, byte-late, byte-early, "
            "bit-reversed-output (plant a fault of the RTL in its sources)";
   };
+  const std::string nudge_needs =
+      "--nudge needs BIN:PART:UNITS (0..127, re or im, -131072..131071 but not 0), not ";
   const EndCase cases[] = {
       {{"--help"}, Action::kHelp, ""},
       {{"-h"}, Action::kHelp, ""},
@@ -170,6 +177,12 @@ TEST(BoardOptions, HelpVersionAndRefusalsEndTheParseWithTheirReason) {
        "--zeros and --high-bits set the C++ board's own result, not with --rtl (plant a fault "
        "of the RTL in its sources)"},
       {{"--rtl", "--fault", "shift-8", "--help"}, Action::kHelp, ""},
+      {{"--nudge"}, Action::kRefuse, nudge_needs.substr(0, nudge_needs.size() - 6)},
+      {{"--nudge", "5:re:0"}, Action::kRefuse, nudge_needs + "5:re:0"},
+      {{"--rtl", "--nudge", "5:re:1"},
+       Action::kRefuse,
+       "--nudge moves a word of the C++ board's own result, not with --rtl (plant a fault of "
+       "the RTL in its sources)"},
   };
   for (const EndCase& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);
@@ -268,6 +281,67 @@ TEST(HighBits, SignCopiesBit17AndOnesSetsBits31To18OfEveryWord) {
   EXPECT_EQ(ParseHighBits("sign"), HighBits::kSignExtend);
   EXPECT_EQ(ParseHighBits("ones"), HighBits::kOnes);
   EXPECT_EQ(ParseHighBits("Sign"), std::nullopt);
+}
+
+TEST(Nudge, TakesABinAPartAndUnitsOtherThanZero) {
+  const struct {
+    const char* text;
+    std::optional<Nudge> want;
+  } cases[] = {
+      {"5:re:1", Nudge{5, false, 1}},
+      {"40:im:-1", Nudge{40, true, -1}},
+      {"127:re:131071", Nudge{127, false, 131071}},
+      {"0:im:-131072", Nudge{0, true, -131072}},
+      {"5:re:0", std::nullopt},
+      {"5:re:-0", std::nullopt},
+      {"5:re:131072", std::nullopt},
+      {"5:re:-131073", std::nullopt},
+      {"5:re:+1", std::nullopt},
+      {"5:re:1x", std::nullopt},
+      {"128:re:1", std::nullopt},
+      {"5:xx:1", std::nullopt},
+      {"5:re", std::nullopt},
+      {"5:re:", std::nullopt},
+      {"5:re:-", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseNudge(c.text), c.want) << c.text;
+  EXPECT_EQ(NudgeText({5, false, 1}), "bin 5's real word 1 unit up");
+  EXPECT_EQ(NudgeText({40, true, -3}), "bin 40's imaginary word 3 units down");
+}
+
+TEST(Nudge, MovesTheEighteenBitValueOfItsWordAndWraps) {
+  const struct {
+    std::uint32_t word;
+    Nudge nudge;
+    std::uint32_t want;
+  } cases[] = {
+      {0x00000000, {0, false, 1}, 0x00000001},   // 0 + 1
+      {0x00000000, {0, false, -1}, 0x0003FFFF},  // 0 - 1: -1 in 18 bits
+      {0x0001FFFF, {0, false, 1}, 0x00020000},   // the largest + 1 wraps to the smallest
+      {0x00020000, {0, false, -1}, 0x0001FFFF},  // and back
+      {0x00001000, {0, false, -4096}, 0x00000000},
+  };
+  for (const auto& c : cases) {
+    for (const bool imaginary : {false, true}) {
+      for (const int bin : {0, 37, 127}) {
+        std::vector<std::uint8_t> answer(1024, 0);
+        const std::size_t at = 8 * static_cast<std::size_t>(bin) + (imaginary ? 4 : 0);
+        const auto put = [&](std::vector<std::uint8_t>& bytes, std::uint32_t w) {
+          for (std::size_t b = 0; b < 4; ++b)
+            bytes[at + b] = static_cast<std::uint8_t>(w >> (24 - 8 * b));
+        };
+        put(answer, c.word);
+        std::vector<std::uint8_t> want(1024, 0);
+        put(want, c.want);
+        ApplyNudge(answer, {bin, imaginary, c.nudge.units});
+        EXPECT_EQ(answer, want) << bin << (imaginary ? " im " : " re ") << c.nudge.units;
+      }
+    }
+  }
+  std::vector<std::uint8_t> short_answer(8, 0);
+  ApplyNudge(short_answer, {1, false, 1});
+  EXPECT_EQ(short_answer, std::vector<std::uint8_t>(8, 0)) << "a word beyond the answer";
 }
 
 }  // namespace

@@ -7,23 +7,70 @@
 
 namespace brunsvoll::board {
 
-std::optional<BitFlip> ParseBitFlip(const std::string& text) {
-  const auto number = [](const std::string& digits, int max) -> std::optional<int> {
-    if (digits.empty() || digits.size() > 3 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    const int value = std::stoi(digits);
-    if (value > max) return std::nullopt;
-    return value;
-  };
+namespace {
+
+// A plain decimal number of at most `digits` digits, at most `max`.
+std::optional<int> Number(const std::string& text, std::size_t digits, int max) {
+  if (text.empty() || text.size() > digits ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int value = std::stoi(text);
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+// "BIN:PART:VALUE" cut at its two colons, the bin read and the part checked.
+struct BinPart {
+  int bin = 0;
+  bool imaginary = false;
+  std::string value;
+};
+std::optional<BinPart> SplitBinPart(const std::string& text) {
   const auto first = text.find(':');
   const auto second = first == std::string::npos ? first : text.find(':', first + 1);
   if (second == std::string::npos) return std::nullopt;
   const std::string part = text.substr(first + 1, second - first - 1);
-  const auto bin = number(text.substr(0, first), 127);
-  const auto bit = number(text.substr(second + 1), 31);
-  if (!bin || !bit || (part != "re" && part != "im")) return std::nullopt;
-  return BitFlip{*bin, part == "im", *bit};
+  const auto bin = Number(text.substr(0, first), 3, 127);
+  if (!bin || (part != "re" && part != "im")) return std::nullopt;
+  return BinPart{*bin, part == "im", text.substr(second + 1)};
+}
+
+}  // namespace
+
+std::optional<BitFlip> ParseBitFlip(const std::string& text) {
+  const auto at = SplitBinPart(text);
+  const auto bit = at ? Number(at->value, 3, 31) : std::nullopt;
+  if (!bit) return std::nullopt;
+  return BitFlip{at->bin, at->imaginary, *bit};
+}
+
+std::optional<Nudge> ParseNudge(const std::string& text) {
+  const auto at = SplitBinPart(text);
+  if (!at) return std::nullopt;
+  const bool negative = at->value.starts_with('-');
+  const auto units = Number(at->value.substr(negative ? 1 : 0), 6, negative ? 131072 : 131071);
+  if (!units || *units == 0) return std::nullopt;
+  return Nudge{at->bin, at->imaginary, negative ? -*units : *units};
+}
+
+std::string NudgeText(const Nudge& nudge) {
+  const std::int32_t size = nudge.units < 0 ? -nudge.units : nudge.units;
+  return "bin " + std::to_string(nudge.bin) +
+         (nudge.imaginary ? "'s imaginary word " : "'s real word ") + std::to_string(size) +
+         (size == 1 ? " unit " : " units ") + (nudge.units < 0 ? "down" : "up");
+}
+
+void ApplyNudge(std::span<std::uint8_t> answer, const Nudge& nudge) {
+  using board_frame::kWordBytes;
+  const std::size_t at =
+      kWordBytes * (2 * static_cast<std::size_t>(nudge.bin) + (nudge.imaginary ? 1 : 0));
+  if (nudge.bin < 0 || at + kWordBytes > answer.size()) return;
+  const std::int32_t value = board_frame::FieldValue(board_frame::ReadWord(answer, at));
+  // The sum wraps at 18 bits, as the board's arithmetic does.
+  const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) +
+                                             static_cast<std::uint32_t>(nudge.units));
+  const auto bytes = board_frame::WordBytes(board_frame::FieldWord(sum));
+  std::copy(bytes.begin(), bytes.end(), answer.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::string BitFlipText(const BitFlip& flip) {

@@ -1,6 +1,6 @@
 // The faults the board can be told to show, as a test of the workbench's
-// check: one bit of every answer flipped, and what bits 31..18 of its answer
-// words hold.
+// check: one bit of every answer flipped, bins a few units off, and what
+// bits 31..18 of its answer words hold.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +41,28 @@ std::optional<HighBits> ParseHighBits(const std::string& text);
 
 // Sets bits 31..18 of every whole word of `answer` as `high` says.
 void SetHighBits(std::span<std::uint8_t> answer, HighBits high);
+
+// UNITS added to one word of every answer: the PART word (real or
+// imaginary) of bin BIN, its 18-bit value wrapping as the board's does. A
+// board whose rounding differs from the reference's in a few bins answers
+// so: a unit off passes the tolerance, but is not bit-exact.
+struct Nudge {
+  int bin = 0;
+  bool imaginary = false;
+  std::int32_t units = 0;
+
+  bool operator==(const Nudge&) const = default;
+};
+
+// "BIN:PART:UNITS", as --nudge takes it: BIN 0..127, PART re or im, UNITS a
+// whole number from -131072 to 131071 other than 0 ("5:re:1", "40:im:-1").
+std::optional<Nudge> ParseNudge(const std::string& text);
+
+// "bin 5's real word 1 unit up", for the board's reports.
+std::string NudgeText(const Nudge& nudge);
+
+// Adds the units in an answer of 128 bins; a word outside `answer` is left
+// alone.
+void ApplyNudge(std::span<std::uint8_t> answer, const Nudge& nudge);
 
 }  // namespace brunsvoll::board

@@ -163,6 +163,12 @@ const char kUsage[] =
     "               (FFFC0000 for 0), as a faulty board would.\n"
     "  --zeros      answer every frame with 1024 zero bytes, as a board whose\n"
     "               transform never runs.\n"
+    "  --nudge BIN:PART:UNITS\n"
+    "               a test of bit-exactness: add UNITS (-131072..131071, not 0)\n"
+    "               to the PART word (re or im) of bin BIN in every answer, as a\n"
+    "               board whose rounding differs from the reference's; give it\n"
+    "               again for more bins (5:re:1 is one unit off, which passes\n"
+    "               the tolerance but is not bit-exact).\n"
     "  --fault NAME a test of the workbench's diagnosis: play one of these faults\n"
     "               of a real board or its line in every answer:\n";
 const char kUsageEnd[] =
@@ -282,6 +288,10 @@ bool Announce(const Options& options, const Port& port) {
       (options.fast ? ", answers at once" : "") +
       (options.baud != 19200 ? ", " + std::to_string(options.baud) + " baud" : "") +
       (options.flip ? ", flipping " + BitFlipText(*options.flip) + " of every answer" : "") +
+      (options.nudges.empty()
+           ? ""
+           : ", moving " + std::to_string(options.nudges.size()) +
+                 (options.nudges.size() == 1 ? " word" : " words") + " of every answer") +
       (options.fault
            ? std::string(", playing the fault ") + brunsvoll::board::Faults()[*options.fault].name
            : "") +
@@ -304,6 +314,10 @@ std::vector<std::uint8_t> Reply(const Options& options, Engine& engine,
     if (options.flip) {
       brunsvoll::board::FlipBit(answer, *options.flip);
       Say("flipped " + BitFlipText(*options.flip));
+    }
+    for (const brunsvoll::board::Nudge& nudge : options.nudges) {
+      brunsvoll::board::ApplyNudge(answer, nudge);
+      Say("moved " + brunsvoll::board::NudgeText(nudge));
     }
     Say("transformed a frame of 128 words; answering with " + std::to_string(answer.size()) +
         " bytes");

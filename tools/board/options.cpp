@@ -33,6 +33,9 @@ std::string RtlRefusal(const Options& o) {
   if (o.flip)
     return "--flip-bit flips a bit of the C++ board's own result, not with --rtl (plant a "
            "fault of the RTL in its sources)";
+  if (!o.nudges.empty())
+    return "--nudge moves a word of the C++ board's own result, not with --rtl (plant a fault "
+           "of the RTL in its sources)";
   if (o.zeros || o.high_bits != HighBits::kZero)
     return "--zeros and --high-bits set the C++ board's own result, not with --rtl (plant a "
            "fault of the RTL in its sources)";
@@ -75,6 +78,13 @@ ParsedOptions ParseOptions(std::span<const std::string> args) {
       if (!has_value) return Refuse(needs);
       options.flip = ParseBitFlip(args[++i]);
       if (!options.flip) return Refuse(needs + ", not " + args[i]);
+    } else if (a == "--nudge") {
+      const std::string needs =
+          "--nudge needs BIN:PART:UNITS (0..127, re or im, -131072..131071 but not 0)";
+      if (!has_value) return Refuse(needs);
+      const auto nudge = ParseNudge(args[++i]);
+      if (!nudge) return Refuse(needs + ", not " + args[i]);
+      options.nudges.push_back(*nudge);
     } else if (a == "--fault") {
       const std::string needs = "--fault needs the name of a fault (--help lists them)";
       if (!has_value) return Refuse(needs);

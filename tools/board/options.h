@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tools/board/faults.h"
 
@@ -18,6 +19,7 @@ struct Options {
   bool fast = false;
   bool echo = false;
   std::optional<BitFlip> flip;
+  std::vector<Nudge> nudges;         // --nudge, in the order given
   std::optional<std::size_t> fault;  // an index into Faults() (fault_play.h)
   HighBits high_bits = HighBits::kZero;
   bool zeros = false;  // every answer 1024 zero bytes
