@@ -161,6 +161,10 @@ class TForm1 : public QMainWindow {
   // unless set; and where the last one it opened stands.
   void SetGraphPlace(QPoint place) { graph_place_ = place; }
   QPoint GraphPlace() const;
+  // The history file "Run campaign" adds its runs to ("": none), kept
+  // between runs of the program.
+  void SetCampaignHistory(const std::string& file) { campaign_choice_.history = file; }
+  const std::string& CampaignHistory() const { return campaign_choice_.history; }
 
   // Handlers. `Sender` is the control (or the timer) that ran them.
   void Button1Click(QObject* Sender);   // Open (script)

@@ -1,5 +1,6 @@
 #include "app/campaigndialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -63,6 +64,19 @@ std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial,
   show_estimate();
   form->addRow(QStringLiteral("Port:"), port_edit);
   form->addRow(QStringLiteral("Report folder:"), report_edit);
+  auto* history_edit = new QLineEdit(NameToText(initial.history));
+  history_edit->setObjectName(QStringLiteral("CampaignHistory"));
+  history_edit->setPlaceholderText(QStringLiteral("none: the run is not compared or kept"));
+  auto* label_edit = new QLineEdit(NameToText(initial.label));
+  label_edit->setObjectName(QStringLiteral("CampaignLabel"));
+  label_edit->setPlaceholderText(QStringLiteral("the date and time"));
+  auto* bit_exact = new QCheckBox(
+      QStringLiteral("Bit-exact: an answer that is not the reference's bit for bit fails"));
+  bit_exact->setObjectName(QStringLiteral("CampaignBitExact"));
+  bit_exact->setChecked(initial.bit_exact);
+  form->addRow(QStringLiteral("History file:"), history_edit);
+  form->addRow(QStringLiteral("Label:"), label_edit);
+  form->addRow(QString(), bit_exact);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -70,8 +84,12 @@ std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial,
   layout->addLayout(form);
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return CampaignChoice{SuiteWords(TextToName(suites_edit->text())), TextToName(port_edit->text()),
-                        TextToName(report_edit->text())};
+  return CampaignChoice{SuiteWords(TextToName(suites_edit->text())),
+                        TextToName(port_edit->text()),
+                        TextToName(report_edit->text()),
+                        TextToName(history_edit->text()),
+                        TextToName(label_edit->text()),
+                        bit_exact->isChecked()};
 }
 
 bool ExecProgressDialog(const std::string& caption, const std::function<ProgressState()>& poll,

@@ -198,6 +198,7 @@ void RestoreSettings(TForm1& form, Application& app, const UserSettings& s, std:
   if (s.interval) form.Timer1->setInterval(*s.interval);
   if (s.main_window) form.PlaceFrame(Point(*s.main_window));
   if (s.graph_window) form.SetGraphPlace(Point(*s.graph_window));
+  if (s.campaign_history) form.SetCampaignHistory(*s.campaign_history);
   if (s.folder && !app.files().SetCurrentDirectory(*s.folder))
     note += (note.empty() ? "" : "; ") + std::string("the working folder ") + *s.folder +
             " is gone, the program works in " + app.files().CurrentDirectory();
@@ -214,6 +215,7 @@ UserSettings CurrentSettings(TForm1& form, Application& app) {
   s.interval = form.Timer1->interval();
   s.main_window = Place(form.pos());
   s.graph_window = Place(form.GraphPlace());
+  s.campaign_history = form.CampaignHistory();
   const std::string folder = app.files().CurrentDirectory();
   if (!folder.empty() && folder.front() == '/') s.folder = folder;
   return s;

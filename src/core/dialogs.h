@@ -34,6 +34,9 @@ struct CampaignChoice {
   std::vector<std::string> suites;  // built-in suites, folders, frame files, suite files
   std::string port;                 // the board's port
   std::string report;               // the report folder
+  std::string history{};            // the history file the run is added to; "": none
+  std::string label{};              // the run's label in the history; "": the date and time
+  bool bit_exact = false;           // an answer not the reference's bit for bit fails
   bool operator==(const CampaignChoice&) const = default;
 };
 

@@ -59,6 +59,7 @@ const Field kFields[] = {
     {"Acquisition/interval", Integer{&UserSettings::interval, kKeptIntervalLow, kKeptIntervalHigh}},
     {"Windows/main", Place{&UserSettings::main_window}},
     {"Windows/graph", Place{&UserSettings::graph_window}},
+    {"Campaign/history", Text{&UserSettings::campaign_history}},
 };
 
 // Reads `text` into the field's member; false when it does not fit.

@@ -1,6 +1,6 @@
 // What the workbench remembers between runs: the port and its line settings,
 // the file names, the working folder, the check's tolerance, the acquisition
-// interval and the windows' places. Plain values, each present only when it
+// interval, the windows' places and the campaign's history file. Plain values, each present only when it
 // was remembered; the desktop program keeps them in the user's settings file
 // as texts by key (the window adapter moves the texts), and this core reads
 // and validates those texts. Adding a value is one member and one row of the field table
@@ -36,6 +36,7 @@ struct UserSettings {
   std::optional<std::int32_t> interval;   // "Acquisition interval...", in ms
   std::optional<WindowPlace> main_window;
   std::optional<WindowPlace> graph_window;  // where "Graphical view" opens its windows
+  std::optional<std::string> campaign_history;  // "Run campaign"'s history file ("": none)
   bool operator==(const UserSettings&) const = default;
 };
 

@@ -27,9 +27,11 @@ TEST(UserSettings, EveryValueGoesToItsTextAndBack) {
   s.interval = 20;
   s.main_window = WindowPlace{-8, 0};
   s.graph_window = WindowPlace{10, 100};
+  s.campaign_history = "/srv/nightly/history.db";
   const SettingsTexts texts = UserSettingsTexts(s);
   EXPECT_EQ(texts, (SettingsTexts{
                        {"Acquisition/interval", "20"},
+                       {"Campaign/history", "/srv/nightly/history.db"},
                        {"Check/tolerance", "0"},
                        {"Files/binary", std::string("caf\xE9.bin")},
                        {"Files/folder", "/home/user/board runs"},

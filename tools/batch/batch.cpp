@@ -152,7 +152,8 @@ void Settings(Driver& d, const std::string& args) {
   d.dialogs().QueueSettings(args);
 }
 
-// "campaign [port=PORT] [report=DIR] [SUITE...]" queues OK of a later "Run
+// "campaign [port=PORT] [report=DIR] [history=FILE] [label=TEXT]
+// [bit-exact=yes|no] [SUITE...]" queues OK of a later "Run
 // campaign" dialog, "campaign cancel" its Cancel; the words are checked here.
 void Campaign(Driver& d, const std::string& args) {
   if (args == "cancel") {
@@ -352,6 +353,18 @@ bool ApplyCampaignWords(const std::string& words, CampaignChoice& choice, std::s
         return false;
       }
       (port ? out.port : out.report) = value;
+    } else if (word.starts_with("history=") || word.starts_with("label=") ||
+               word.starts_with("bit-exact=")) {
+      // An empty history or label: none, and the date and time.
+      const std::size_t equals = word.find('=');
+      const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+      if (!suites.empty() || (key == "bit-exact" && value != "yes" && value != "no")) {
+        error = "campaign needs history=, label= and bit-exact=yes|no before the suites: " + word;
+        return false;
+      }
+      if (key == "history") out.history = value;
+      if (key == "label") out.label = value;
+      if (key == "bit-exact") out.bit_exact = value == "yes";
     } else {
       suites.push_back(word);
     }
