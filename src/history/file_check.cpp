@@ -41,13 +41,6 @@ PathCheck Missing(const std::string& path, bool writing) {
   return {FileState::kMissing, ""};
 }
 
-// Whether a file "-wal" beside the database holds anything: a database
-// whose first page says it has no tables may have them in its log.
-bool LogHoldsPages(const std::string& path) {
-  struct stat st {};
-  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
-}
-
 // Reads up to kHeaderBytes from the start; the number read, or -1.
 ssize_t ReadHeader(int fd, std::array<std::uint8_t, kHeaderBytes>& header) {
   std::size_t got = 0;
@@ -62,14 +55,16 @@ ssize_t ReadHeader(int fd, std::array<std::uint8_t, kHeaderBytes>& header) {
   return static_cast<ssize_t>(got);
 }
 
-PathCheck FromHeader(const std::string& path, const std::array<std::uint8_t, kHeaderBytes>& h,
-                     std::size_t got) {
+PathCheck FromHeader(const std::array<std::uint8_t, kHeaderBytes>& h, std::size_t got) {
   if (got < 100 || std::memcmp(h.data(), kMagic, sizeof kMagic) != 0)
     return Refused("it is not an SQLite database");
   if (BigEndian32(&h[68]) != kApplicationId) {
-    // Page 1 a leaf of the schema table with no cells: no tables at all.
+    // Page 1 a leaf of the schema table with no cells: no tables in the file
+    // itself. A history just made by another program may still have its
+    // schema and its header's marks only in its log (WAL): SQLite, which
+    // reads the log, decides.
     const bool no_tables = got >= kHeaderBytes && h[100] == 0x0D && h[103] == 0 && h[104] == 0;
-    if (no_tables && !LogHoldsPages(path)) return {FileState::kEmpty, ""};
+    if (no_tables) return {FileState::kEmpty, ""};
     return Refused("it is an SQLite database, but not a Brunsvoll history (another schema)");
   }
   const std::uint32_t version = BigEndian32(&h[60]);
@@ -81,6 +76,11 @@ PathCheck FromHeader(const std::string& path, const std::array<std::uint8_t, kHe
 }
 
 }  // namespace
+
+bool HasLog(const std::string& path) {
+  struct stat st {};
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
 
 PathCheck CheckHistoryPath(const std::string& path, bool writing) {
   if (path.empty()) return Refused("no file name given");
@@ -108,7 +108,7 @@ PathCheck CheckHistoryPath(const std::string& path, bool writing) {
   if (got == 0) return {FileState::kEmpty, ""};
   if (writing && ::access(FolderOf(path).c_str(), W_OK | X_OK) != 0)
     return Refused("its folder cannot be written: " + SystemReason(errno));
-  return FromHeader(path, header, static_cast<std::size_t>(got));
+  return FromHeader(header, static_cast<std::size_t>(got));
 }
 
 }  // namespace brunsvoll::history

@@ -1,5 +1,7 @@
 #include "history/reader.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 
@@ -24,12 +26,20 @@ campaign::RunPoint Point(const Statement& s) {
   return p;
 }
 
+bool ReadFile0Bytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
+}
+
 // The history at `path` opened for reading, or null with `error`.
 std::unique_ptr<Database> OpenForReading(const std::string& path, std::string& error) {
   const PathCheck check = CheckHistoryPath(path, false);
-  if (!check.state || *check.state != FileState::kHistory) {
-    error = "cannot read the history " + path + ": " +
-            (check.state ? "it is not a Brunsvoll history (an empty database)" : check.reason);
+  if (!check.state) {
+    error = "cannot read the history " + path + ": " + check.reason;
+    return nullptr;
+  }
+  if (*check.state == FileState::kEmpty && ReadFile0Bytes(path)) {
+    error = "cannot read the history " + path + ": it holds no history yet (an empty file)";
     return nullptr;
   }
   // Opened for writing where that is allowed, but never written: only then
@@ -38,7 +48,10 @@ std::unique_ptr<Database> OpenForReading(const std::string& path, std::string& e
   auto db = std::make_unique<Database>(
       path, CheckHistoryPath(path, true).state ? Database::Mode::kWrite : Database::Mode::kRead);
   db->Exec("PRAGMA query_only = ON");
+  // Another program's log (WAL) is not written back into its database.
+  if (HasLog(path)) db->CheckpointOnClose(false);
   CheckSchema(*db);
+  db->CheckpointOnClose(true);
   return db;
 }
 

@@ -127,6 +127,9 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, RunFacts facts
     auto s =
         std::make_unique<State>(path, *check.state == FileState::kMissing ? Database::Mode::kCreate
                                                                           : Database::Mode::kWrite);
+    // Until it is known to be a history, a log found beside the file stays
+    // as it was found.
+    if (HasLog(path)) s->db.CheckpointOnClose(false);
     if (*check.state == FileState::kHistory) {
       CheckSchema(s->db);
     } else {
@@ -135,6 +138,7 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, RunFacts facts
       s->db.Exec("PRAGMA journal_mode = WAL");
       PrepareSchema(s->db);
     }
+    s->db.CheckpointOnClose(true);
     s->staging = std::make_unique<Staging>(s->db);
     const std::time_t now = std::time(nullptr);
     s->facts = std::move(facts);

@@ -84,6 +84,7 @@ std::int64_t Pragma(Database& db, const char* sql) {
 }
 
 void Check(Database& db, const std::set<std::string>& objects) {
+  if (objects.empty()) throw SchemaError("it holds no history yet (an empty database)");
   const auto id = static_cast<std::uint32_t>(Pragma(db, "PRAGMA application_id"));
   for (const std::string& name : kObjects)
     if (!objects.count(name) || id != kApplicationId)

@@ -34,7 +34,8 @@ inline constexpr std::uint32_t kApplicationId = 0x42737668;
 // SqliteError, or SchemaError with the reason the file is no history.
 void PrepareSchema(Database& db);
 
-// Checks without writing that the database is a history this program reads.
+// Checks without writing that the database is a history this program reads
+// (one without tables is none yet).
 void CheckSchema(Database& db);
 
 class SchemaError : public std::runtime_error {

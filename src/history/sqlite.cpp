@@ -30,6 +30,10 @@ void Database::Exec(const char* sql) {
   if (rc != SQLITE_OK) Fail(rc, "");
 }
 
+void Database::CheckpointOnClose(bool on) {
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
+}
+
 std::int64_t Database::LastInsert() const { return sqlite3_last_insert_rowid(db_); }
 
 void Database::Fail(int code, std::string_view what) const {

@@ -42,6 +42,9 @@ class Database {
   sqlite3* handle() const { return db_; }
   // Runs statements that return no rows.
   void Exec(const char* sql);
+  // Whether closing writes the log (WAL) back into the database, as SQLite
+  // does by default; off for a file that turned out not to be a history.
+  void CheckpointOnClose(bool on);
   // The row id of the last insert.
   std::int64_t LastInsert() const;
   // Throws the connection's last error, with `what` before SQLite's words.

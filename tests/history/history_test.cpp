@@ -229,6 +229,23 @@ TEST(History, RecordersOnManyThreadsAtOnceAllLandWhole) {
   EXPECT_EQ(per_frame.size(), static_cast<std::size_t>(kWriters));
 }
 
+TEST(History, AHistoryJustMadeByAnotherRecorderIsTakenAsOneWhileItsLogHoldsIt) {
+  TempDir dir;
+  const std::string db = dir / "new.db";
+  std::string error;
+  // The first recorder makes the file; its schema is in the log until the
+  // file is closed, the file's own header still says nothing of it.
+  auto first = Recorder::Open(db, {"first", "", false, "", "test"}, error);
+  ASSERT_TRUE(first) << error;
+  auto second = Recorder::Open(db, {"second", "", false, "", "test"}, error);
+  EXPECT_TRUE(second) << error;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ListRuns(
+      db, [&](const std::string& l) { lines.push_back(l); }, error))
+      << error;
+  EXPECT_TRUE(lines.empty());
+}
+
 TEST(History, TheFrameReaderGivesVerdictMaxErrorAndSqnrPerRun) {
   TempDir dir;
   const std::string db = dir / "h.db";
