@@ -26,7 +26,7 @@ campaign::RunPoint Point(const Statement& s) {
   return p;
 }
 
-bool ReadFile0Bytes(const std::string& path) {
+bool IsEmptyFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
 }
@@ -38,7 +38,7 @@ std::unique_ptr<Database> OpenForReading(const std::string& path, std::string& e
     error = "cannot read the history " + path + ": " + check.reason;
     return nullptr;
   }
-  if (*check.state == FileState::kEmpty && ReadFile0Bytes(path)) {
+  if (*check.state == FileState::kEmpty && IsEmptyFile(path)) {
     error = "cannot read the history " + path + ": it holds no history yet (an empty file)";
     return nullptr;
   }

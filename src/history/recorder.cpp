@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "history/baseline.h"
 #include "history/compare.h"
@@ -19,9 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 // Runs of the history the report charts.
 constexpr std::size_t kChartedRuns = 30;
-// Tries of the closing transaction while another program holds the file
-// beyond the busy time-out.
-constexpr int kCommitAttempts = 5;
 
 constexpr char kInsertRun[] = R"sql(
 INSERT INTO runs(started, label, host, ports, frames, passed, failed, no_answer, out_of_range,
@@ -95,19 +91,13 @@ struct Recorder::State {
   void Record(const campaign::Totals& t, const campaign::RunSummary& summary) {
     staging->Flush();
     const std::optional<double> sqnr_median = staging->Median();
-    for (int attempt = 1;; ++attempt) {
-      try {
-        WriteTransaction transaction(db);
-        std::int64_t id = 0;
-        Insert(&id, t, summary, sqnr_median);
-        staging->CopyInto(id);
-        transaction.Commit();
-        return;
-      } catch (const SqliteError& e) {
-        if (!e.busy() || attempt == kCommitAttempts) throw;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
-    }
+    Retrying([&] {
+      WriteTransaction transaction(db);
+      std::int64_t id = 0;
+      Insert(&id, t, summary, sqnr_median);
+      staging->CopyInto(id);
+      transaction.Commit();
+    });
   }
 };
 
@@ -130,25 +120,27 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, RunFacts facts
     // Until it is known to be a history, a log found beside the file stays
     // as it was found.
     if (HasLog(path)) s->db.CheckpointOnClose(false);
-    if (*check.state == FileState::kHistory) {
-      CheckSchema(s->db);
-    } else {
-      // A new history is kept in WAL mode where the file system allows it
-      // (the mode stays as it is elsewhere), so that readers never wait.
-      s->db.Exec("PRAGMA journal_mode = WAL");
-      PrepareSchema(s->db);
-    }
+    Retrying([&] {
+      if (*check.state == FileState::kHistory) {
+        CheckSchema(s->db);
+      } else {
+        // A new history is kept in WAL mode where the file system allows it
+        // (the mode stays as it is elsewhere), so that readers never wait.
+        s->db.Exec("PRAGMA journal_mode = WAL");
+        PrepareSchema(s->db);
+      }
+    });
     s->db.CheckpointOnClose(true);
     s->staging = std::make_unique<Staging>(s->db);
     const std::time_t now = std::time(nullptr);
     s->facts = std::move(facts);
     s->run = {s->facts.label.empty() ? DefaultLabel(now) : s->facts.label, UtcNow(now)};
     std::int64_t up_to = 0;
-    {
+    Retrying([&] {
       Statement max(s->db, "SELECT coalesce(max(id), 0) FROM runs");
       up_to = max.Step() ? max.Int(0) : 0;
-    }
-    s->baseline = std::make_unique<Baseline>(s->db, up_to);
+      s->baseline = std::make_unique<Baseline>(s->db, up_to);
+    });
     return std::unique_ptr<Recorder>(new Recorder(std::move(s)));
   } catch (const std::exception& e) {
     error = "cannot use the history " + path + ": " + e.what();

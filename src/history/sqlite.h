@@ -4,11 +4,13 @@
 // functions catch it and give it back as their error text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -102,5 +104,21 @@ class WriteTransaction {
   Database& db_;
   bool open_ = true;
 };
+
+// Runs `work` again while another connection holds the file beyond the busy
+// time-out, or would have deadlocked with this one (SQLite then gives up at
+// once): up to `attempts` tries, a little longer apart each time. Any other
+// failure, and the last, is thrown.
+template <typename Work>
+auto Retrying(Work work, int attempts = 5) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return work();
+    } catch (const SqliteError& e) {
+      if (!e.busy() || attempt == attempts) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 + 150 * attempt));
+  }
+}
 
 }  // namespace brunsvoll::history
