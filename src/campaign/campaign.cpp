@@ -5,17 +5,20 @@
 namespace brunsvoll::campaign {
 namespace {
 
-// Hands each result to the watcher, then to the report.
+// Hands each result to the record, the watcher, then to the report.
 class Tee : public ResultSink {
  public:
-  Tee(const std::function<void(const FrameResult&)>& watch, ResultSink& report)
-      : watch_(watch), report_(report) {}
+  Tee(RunRecord* record, const std::function<void(const FrameResult&)>& watch,
+      ResultSink& report)
+      : record_(record), watch_(watch), report_(report) {}
   void Take(FrameResult&& result) override {
+    if (record_) record_->Note(result);
     if (watch_) watch_(result);
     report_.Take(std::move(result));
   }
 
  private:
+  RunRecord* record_;
   const std::function<void(const FrameResult&)>& watch_;
   ResultSink& report_;
 };
@@ -45,7 +48,7 @@ CampaignStatus StatusOf(const Totals& t, const RunSummary& run) {
 CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
                             const std::function<void(const FrameResult&)>& watch,
                             const std::function<void(const Progress&)>& progress,
-                            const std::atomic<bool>* stop) {
+                            const std::atomic<bool>* stop, RunRecord* record) {
   CampaignOutcome out;
   Plan plan;
   for (const std::string& suite : request.suites)
@@ -61,6 +64,7 @@ CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
   options.give_up_after = request.give_up_after;
   options.reopen_wait = request.reopen_wait;
   options.stop = stop;
+  options.bit_exact = request.bit_exact;
   Runner runner(ports, options);
   if (const auto failed = runner.Open()) {
     out.error = "cannot open the port " + failed->port + ": " + failed->reason;
@@ -72,10 +76,19 @@ CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
   const std::string title =
       CampaignTitle(plan.size(), names.size(), request.ports, request.line.baud);
   if (!report.Open(request.report, names, title, out.error)) return out;
-  Tee tee(watch, report);
+  if (record) record->Begin(names);
+  Tee tee(record, watch, report);
   out.run = runner.Run(plan, tee, progress);
-  if (!report.Finish(out.run, out.error)) return out;
   out.totals = report.totals();
+  HistoryOutline outline;
+  std::string record_error;
+  const bool recorded = !record || record->Close(out.totals, out.run, outline, record_error);
+  if (!report.Finish(out.run, out.error, record ? &outline : nullptr)) return out;
+  if (record) out.since_last = SinceLastLine(report.changes(), outline);
+  if (!recorded) {
+    out.error = record_error;
+    return out;
+  }
   out.status = StatusOf(out.totals, out.run);
   return out;
 }

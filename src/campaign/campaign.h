@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/record.h"
 #include "campaign/report.h"
 #include "campaign/runner.h"
 
@@ -23,6 +24,7 @@ struct CampaignRequest {
   std::string report;  // the report folder
   int give_up_after = 3;
   std::chrono::milliseconds reopen_wait{kReopenWait};  // how long a failed port is waited for
+  bool bit_exact = false;  // every frame judged bit-exact
 };
 
 // The exit status brunsvoll-sweep gives.
@@ -33,16 +35,22 @@ struct CampaignOutcome {
   std::string error;  // why the run could not be made (kNotRun)
   Totals totals;
   RunSummary run;
+  // With a record (the history): what changed since its last run
+  // (SinceLastLine); "" without.
+  std::string since_last;
 };
 
-// Runs the campaign. Each result also goes to `watch` (when given) before
-// the report takes it; `progress` is called after each result. Both are
-// called from the ports' threads, one call at a time. `stop` ends the run
-// after the frames being run.
+// Runs the campaign. Each result goes to `record` (when given: the history,
+// which notes what changed), then to `watch` (when given), then to the
+// report; `progress` is called after each result. All are called from the
+// ports' threads, one call at a time. `stop` ends the run after the frames
+// being run. The record is closed before the report is finished; a record
+// that fails makes the outcome kNotRun with its reason, the report written
+// all the same.
 CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
                             const std::function<void(const FrameResult&)>& watch,
                             const std::function<void(const Progress&)>& progress,
-                            const std::atomic<bool>* stop);
+                            const std::atomic<bool>* stop, RunRecord* record = nullptr);
 
 // The report's title: "Brunsvoll campaign: 300 frames in 5 suites on
 // /dev/ttyUSB0 at 19200 baud".

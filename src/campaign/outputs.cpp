@@ -183,7 +183,8 @@ bool ReadOutput(const std::string& path, std::vector<std::uint8_t>& answer, bool
 }
 
 // The result of one frame; false with `error` when a file of it cannot be read.
-bool JudgeVector(const std::string& dir, const Vector& v, FrameResult& r, std::string& error) {
+bool JudgeVector(const std::string& dir, const Vector& v, bool bit_exact, FrameResult& r,
+                 std::string& error) {
   r.name = v.name;
   const std::string why = v.marks.starts_with("skipped: ") ? v.marks.substr(9) : v.marks;
   if (v.marks.starts_with("skipped")) {
@@ -203,7 +204,7 @@ bool JudgeVector(const std::string& dir, const Vector& v, FrameResult& r, std::s
   std::size_t values = 0;
   if (!ReadOutput(dir + "/" + output, answer, missing, values, error)) return false;
   r.port = kSimulationPort;
-  Judge(frame, std::move(answer), v.tolerance, r);
+  Judge(frame, std::move(answer), {v.tolerance, bit_exact}, r);
   if (missing) {
     r.diagnosis = "no output: " + output + " is missing";
     r.check_line = "FAIL no output: the simulation wrote no " + output;
@@ -226,7 +227,7 @@ bool OutputsSuites(const std::string& dir, std::vector<std::string>& suites, std
   });
 }
 
-ReplayOutcome JudgeOutputs(const std::string& dir, ResultSink& sink) {
+ReplayOutcome JudgeOutputs(const std::string& dir, ResultSink& sink, bool bit_exact) {
   ReplayOutcome out;
   SuiteNames names(out.suites, kMaxVectorsSuiteBytes);
   out.ok = ForEachVector(dir, out.error, [&](const Vector& v) {
@@ -238,7 +239,7 @@ ReplayOutcome JudgeOutputs(const std::string& dir, ResultSink& sink) {
     FrameResult r;
     r.index = out.frames;
     r.suite = *suite;
-    if (!JudgeVector(dir, v, r, out.error)) return false;
+    if (!JudgeVector(dir, v, bit_exact, r, out.error)) return false;
     ++out.frames;
     sink.Take(std::move(r));
     return true;

@@ -41,10 +41,10 @@ inline constexpr std::size_t kMaxVectorsSuiteBytes = std::size_t{64} << 20;
 // its format.
 bool OutputsSuites(const std::string& dir, std::vector<std::string>& suites, std::string& error);
 
-// Judges the output of every frame of DIR/vectors.txt and hands its result
-// to `sink`, in the file's order. A file that cannot be read or breaks its
+// Judges the output of every frame of DIR/vectors.txt (bit-exact too when
+// `bit_exact`) and hands its result to `sink`, in the file's order. A file that cannot be read or breaks its
 // format ends the judging with its error, which names the file (`frames`
 // then counts the frames judged before it).
-ReplayOutcome JudgeOutputs(const std::string& dir, ResultSink& sink);
+ReplayOutcome JudgeOutputs(const std::string& dir, ResultSink& sink, bool bit_exact = false);
 
 }  // namespace brunsvoll::campaign

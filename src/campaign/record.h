@@ -16,27 +16,6 @@
 
 namespace brunsvoll::campaign {
 
-// One run of the history, for the report's chart of the last runs.
-struct RunPoint {
-  std::int64_t id = 0;
-  std::string label;
-  std::string started;  // ISO 8601 UTC
-  std::size_t passed = 0;
-  std::size_t failing = 0;  // failed or no answer
-  std::optional<double> sqnr_median;
-};
-
-// What the report says of the history.
-struct HistoryOutline {
-  std::string file;
-  // The last finished run before this one, which the summary line names;
-  // none in a history without one.
-  std::optional<RunPoint> last;
-  // The history's last finished runs, oldest first, this one last when it
-  // was recorded.
-  std::vector<RunPoint> runs;
-};
-
 class RunRecord {
  public:
   virtual ~RunRecord() = default;

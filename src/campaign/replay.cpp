@@ -80,7 +80,7 @@ bool ReplaySuites(const std::string& dir, std::vector<std::string>& suites, std:
   });
 }
 
-ReplayOutcome Replay(const std::string& dir, ResultSink& sink) {
+ReplayOutcome Replay(const std::string& dir, ResultSink& sink, bool bit_exact) {
   ReplayOutcome out;
   SuiteNames names(out.suites, kMaxIndexSuiteBytes);
   out.ok = ForEachEntry(dir, out.error, [&](const Entry& e) {
@@ -97,7 +97,7 @@ ReplayOutcome Replay(const std::string& dir, ResultSink& sink) {
     r.suite = *suite;
     r.name = e.name;
     r.port = e.port;
-    Judge(frame, std::move(answer), {e.tolerance}, r);
+    Judge(frame, std::move(answer), {e.tolerance, bit_exact}, r);
     sink.Take(std::move(r));
     return true;
   });

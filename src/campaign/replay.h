@@ -39,10 +39,10 @@ struct ReplayOutcome {
   std::size_t frames = 0;
 };
 
-// Checks every kept frame of the report in `dir` again and hands its result
-// to `sink`, in the report's order. A listed file that is missing or cannot
+// Checks every kept frame of the report in `dir` again (bit-exact too when
+// `bit_exact`) and hands its result to `sink`, in the report's order. A listed file that is missing or cannot
 // be read ends the replay with its error, which names the file.
-ReplayOutcome Replay(const std::string& dir, ResultSink& sink);
+ReplayOutcome Replay(const std::string& dir, ResultSink& sink, bool bit_exact = false);
 
 // The suites a replay will name, read ahead from the index (for a report of
 // the replay); false with `error` when the index cannot be read or breaks a

@@ -108,9 +108,9 @@ bool WriteStandIns(const std::string& dir, const std::string& title, std::string
 }  // namespace
 
 struct ReportWriter::Files {
-  File summary, csv, index, junit_body, junit_suite, rows, chart, failures;
+  File summary, csv, index, junit_body, junit_suite, rows, chart, failures, newly;
   std::vector<File*> All() {
-    return {&summary, &csv, &index, &junit_body, &junit_suite, &rows, &chart, &failures};
+    return {&summary, &csv, &index, &junit_body, &junit_suite, &rows, &chart, &failures, &newly};
   }
   ~Files() {
     for (File* f : All())
@@ -160,8 +160,11 @@ std::string SummaryLine(const FrameResult& r) {
 }
 
 std::string CsvHeader() {
-  return "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds,"
-         "input_lost";
+  std::string header =
+      "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds,"
+      "input_lost";
+  for (const HistoryColumn& column : kHistoryColumns) header += std::string(",") + column.csv;
+  return header;
 }
 
 std::string CsvRow(const FrameResult& r) {
@@ -175,7 +178,13 @@ std::string CsvRow(const FrameResult& r) {
     row += ",,,,,";
   row += CsvField(r.bit_exact) + "," + CsvField(r.diagnosis) + "," + Decimal(r.seconds, 3) + ",";
   // Empty where the port keeps no count of lost input.
-  return r.input_lost ? row + std::to_string(*r.input_lost) : row;
+  if (r.input_lost) row += std::to_string(*r.input_lost);
+  // Empty without a history.
+  for (const HistoryColumn& column : kHistoryColumns) {
+    row += ",";
+    row += CsvField(EscapedName(column.text(r.since_last)));
+  }
+  return row;
 }
 
 ReportWriter::ReportWriter() : files_(std::make_unique<Files>()) {}
@@ -183,7 +192,7 @@ ReportWriter::~ReportWriter() {
   // Parts of a report that was never finished are removed.
   if (!files_) return;
   for (File* f : {&files_->junit_body, &files_->junit_suite, &files_->rows, &files_->chart,
-                  &files_->failures})
+                  &files_->failures, &files_->newly})
     if (!f->path.empty()) ::unlink(f->path.c_str());
 }
 
@@ -207,7 +216,8 @@ bool ReportWriter::Open(const std::string& dir, std::vector<std::string> suites,
       {&files_->summary, "summary.txt"},           {&files_->csv, "results.csv"},
       {&files_->index, "frames/index.txt"},        {&files_->junit_body, ".junit-body.part"},
       {&files_->junit_suite, ".junit-suite.part"}, {&files_->rows, ".html-rows.part"},
-      {&files_->chart, ".html-chart.part"},        {&files_->failures, ".html-failures.part"}};
+      {&files_->chart, ".html-chart.part"},        {&files_->failures, ".html-failures.part"},
+      {&files_->newly, ".html-newly.part"}};
   // Every file is looked at before any is changed: a report that cannot be
   // written leaves the folder as it was.
   std::string problem;
@@ -238,6 +248,7 @@ void ReportWriter::Take(FrameResult&& r) {
   }
   Tally(totals_, r);
   Tally(suite_totals_, r);
+  changes_.Count(r.since_last);
   if (!files_->summary.f) return;
   std::fprintf(files_->summary.f, "%s\n", SummaryLine(r).c_str());
   std::fprintf(files_->csv.f, "%s\n", CsvRow(r).c_str());
@@ -247,8 +258,10 @@ void ReportWriter::Take(FrameResult&& r) {
                   "\">\n";
   const std::string message = XmlText(r.check_line);
   const std::string lost = InputLostLine(r);
+  const std::string since = EscapedName(FailingSinceText(r.since_last));
   const std::string body =
-      XmlText(r.check_line + "\ndiagnosis: " + r.diagnosis + (lost.empty() ? "" : "\n" + lost));
+      XmlText(r.check_line + (since.empty() ? "" : "\n" + since) + "\ndiagnosis: " + r.diagnosis +
+              (lost.empty() ? "" : "\n" + lost));
   if (r.verdict == Verdict::kFail)
     c += "      <failure type=\"FAIL\" message=\"" + message + "\">" + body + "</failure>\n";
   else if (r.verdict == Verdict::kNoAnswer)
@@ -271,6 +284,8 @@ void ReportWriter::Take(FrameResult&& r) {
   std::fputs(html::ChartRow(r).c_str(), files_->chart.f);
   if (r.verdict == Verdict::kFail && charts_ < kMaxBinCharts)
     std::fputs(html::FailureSection(r, charts_++).c_str(), files_->failures.f);
+  if (r.since_last.change == Change::kNewlyFailing)
+    std::fputs(html::NewlyFailingRow(r).c_str(), files_->newly.f);
   if (r.verdict != Verdict::kPass && !r.sent.empty()) KeepFrames(r);
   // Each result's lines reach the files at once: a run that ends abruptly
   // leaves every result it judged.
@@ -365,10 +380,14 @@ bool Closed(std::FILE*& f) {
 
 }  // namespace
 
-bool ReportWriter::Finish(const RunSummary& run, std::string& error) {
+bool ReportWriter::Finish(const RunSummary& run, std::string& error,
+                          const HistoryOutline* history) {
   CloseSuite();
   const std::vector<std::string> notes = Notes(run, totals_);
+  html::HistoryParts parts{history, history ? SinceLastLine(changes_, *history) : "",
+                           files_->newly.f, changes_.newly_failing};
   std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals_).c_str());
+  if (history) std::fprintf(files_->summary.f, "%s\n", parts.since_line.c_str());
   for (const std::string& note : notes) std::fprintf(files_->summary.f, "%s\n", note.c_str());
   bool ok = Closed(files_->summary.f) && Closed(files_->csv.f) && Closed(files_->index.f);
   Replacement junit(dir_ + "/junit.xml"), page(dir_ + "/report.html");
@@ -389,7 +408,7 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error) {
   std::string page_error;
   const bool page_ok =
       out && html::WritePage(out, title_, totals_, notes, files_->rows.f, files_->chart.f,
-                             files_->failures.f, charts_, page_error);
+                             files_->failures.f, charts_, parts, page_error);
   const bool page_closed = page_ok && page.Commit(page_problem);
   ok = ok && junit_ok && page_ok && page_closed && !write_failed_;
   if (!ok) {

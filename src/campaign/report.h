@@ -28,6 +28,7 @@
 #include "campaign/plan.h"
 #include "campaign/result.h"
 #include "campaign/runner.h"
+#include "campaign/since_last.h"
 
 namespace brunsvoll::campaign {
 
@@ -70,10 +71,13 @@ class ReportWriter : public ResultSink {
   // open).
   void Take(FrameResult&& result) override;
   // Writes the totals, what happened to the ports and the files put together
-  // from parts. False, with the reason, when a file could not be written.
-  bool Finish(const RunSummary& run, std::string& error);
+  // from parts; with `history` (a history is kept), what changed since its
+  // last run and its last runs. False, with the reason, when a file could not
+  // be written.
+  bool Finish(const RunSummary& run, std::string& error, const HistoryOutline* history = nullptr);
 
   const Totals& totals() const { return totals_; }
+  const ChangeCounts& changes() const { return changes_; }
 
  private:
   struct Files;
@@ -86,6 +90,7 @@ class ReportWriter : public ResultSink {
   std::string title_;
   Totals totals_;
   Totals suite_totals_;
+  ChangeCounts changes_;
   std::size_t suite_ = static_cast<std::size_t>(-1);
   std::size_t charts_ = 0;
   bool write_failed_ = false;
@@ -94,16 +99,28 @@ class ReportWriter : public ResultSink {
 
 // The page, put together from its parts (report_html.cpp).
 namespace html {
-// A table row of one frame, the per-frame chart's data row, and, for a
-// failing frame, its section with its chart of the error per bin.
+// A table row of one frame, the per-frame chart's data row, for a failing
+// frame its section with its chart of the error per bin, and for a newly
+// failing one its row of the table the page opens with.
 std::string TableRow(const FrameResult& result);
 std::string ChartRow(const FrameResult& result);
 std::string FailureSection(const FrameResult& result, std::size_t chart);
+std::string NewlyFailingRow(const FrameResult& result);
+
+// What the page shows of the history kept.
+struct HistoryParts {
+  const HistoryOutline* outline = nullptr;  // null: no history is kept
+  std::string since_line;                   // SinceLastLine
+  std::FILE* newly = nullptr;               // the newly failing frames' rows
+  std::size_t newly_failing = 0;
+};
+
 // Writes the whole page: head with the library inlined, the totals, the
 // parts' contents in place. False with `error` when the library cannot be read.
 bool WritePage(std::FILE* out, const std::string& title, const Totals& totals,
                const std::vector<std::string>& notes, std::FILE* rows, std::FILE* chart,
-               std::FILE* failures, std::size_t charts, std::string& error);
+               std::FILE* failures, std::size_t charts, const HistoryParts& history,
+               std::string& error);
 }  // namespace html
 
 }  // namespace brunsvoll::campaign

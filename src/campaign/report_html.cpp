@@ -26,11 +26,12 @@ tr.OUT_OF_RANGE td.verdict, tr.SKIPPED td.verdict { color: #9a6700; }
 .totals { font-size: 120%; font-weight: bold; }
 )";
 
-// The charts: the per-frame one and one for each failing frame, counted as
-// they draw.
+// The charts: the history's last runs, the per-frame one and one for each
+// failing frame, counted as they draw.
 const char kScript[] = R"js(
 (function () {
-  var expected = (frameData.length ? 1 : 0) + binCharts.length, drawn = 0;
+  var expected = (historyData.length ? 1 : 0) + (frameData.length ? 1 : 0) + binCharts.length;
+  var drawn = 0;
   document.body.setAttribute("data-charts", String(expected));
   function done(g, initial) {
     if (!initial) return;
@@ -39,6 +40,19 @@ const char kScript[] = R"js(
       document.body.setAttribute("data-charts-drawn", String(drawn));
       document.title = document.title + " (charts drawn)";
     }
+  }
+  if (historyData.length) {
+    new Dygraph(document.getElementById("history-chart"), historyData, {
+      labels: ["run", "passed", "failed or no answer", "median SQNR dB"],
+      xlabel: "run", ylabel: "frames", y2label: "median SQNR (dB)",
+      colors: ["#1a7f37", "#c62828", "#1f77b4"], strokeWidth: 2, drawPoints: true, pointSize: 3,
+      series: { "median SQNR dB": { axis: "y2" } },
+      axes: {
+        x: { valueFormatter: function (id) { return "run " + id + ": " + (historyLabels[id] || ""); } },
+        y2: { independentTicks: true, axisLabelWidth: 60 }
+      },
+      legend: "always", drawCallback: done
+    });
   }
   if (frameData.length) {
     new Dygraph(document.getElementById("frames-chart"), frameData, {
@@ -94,6 +108,92 @@ void Copy(std::FILE* part, std::FILE* out) {
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, part)) > 0;) std::fwrite(buf, 1, n, out);
 }
 
+// Text for a JavaScript string in double quotes inside a script element:
+// quotes, backslashes, control characters and the characters that could end
+// the element written as escapes.
+std::string JsText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The run where a failing frame's present failures started, when a history
+// is kept.
+std::string StartedToFail(const FrameResult& r) {
+  const SinceLast& s = r.since_last;
+  if (s.change == Change::kNotKept || s.first_failed.empty()) return "";
+  std::string p = "<p class=\"since\">started to fail in the run ";
+  p += XmlText(EscapedName(s.first_failed));
+  p += " (";
+  p += XmlText(s.first_failed_started);
+  p += ")";
+  if (s.change == Change::kNewlyFailing) {
+    p += ", this one; it passed in ";
+    p += XmlText(EscapedName(s.last_label));
+  }
+  p += "</p>\n";
+  return p;
+}
+
+// The history's part of the page's top: what changed since the last run,
+// the newly failing frames, and the chart of the last runs.
+void WriteHistoryTop(std::FILE* out, const HistoryParts& h) {
+  if (!h.outline) return;
+  std::fprintf(out, "<p class=\"since\">%s</p>\n", XmlText(h.since_line).c_str());
+  const std::string last = h.outline->last ? EscapedName(h.outline->last->label) : "";
+  std::fprintf(out, "<h2>Newly failing%s%s</h2>\n", last.empty() ? "" : " since ",
+               XmlText(last).c_str());
+  if (h.newly_failing == 0) {
+    std::fputs("<p>none</p>\n", out);
+  } else {
+    std::fputs(
+        "<table id=\"newly-failing\">\n<tr><th>#</th><th>frame</th><th>port</th>"
+        "<th>verdict</th><th>check</th><th>diagnosis</th></tr>\n",
+        out);
+    Copy(h.newly, out);
+    std::fputs("</table>\n", out);
+  }
+  std::fprintf(out,
+               "<h2>The history's last %zu runs</h2>\n<div class=\"chart\" "
+               "id=\"history-chart\"></div>\n",
+               h.outline->runs.size());
+}
+
+// The history chart's data and each run's label.
+void WriteHistoryData(std::FILE* out, const HistoryParts& h) {
+  std::string data = "var historyData = [\n", labels = "var historyLabels = {";
+  if (h.outline) {
+    for (const RunPoint& p : h.outline->runs) {
+      data += "[";
+      data += std::to_string(p.id);
+      data += ",";
+      data += std::to_string(p.passed);
+      data += ",";
+      data += std::to_string(p.failing);
+      data += ",";
+      data += p.sqnr_median ? Decimal(static_cast<long double>(*p.sqnr_median), 2) : "null";
+      data += "],\n";
+      labels += std::to_string(p.id);
+      labels += ": \"";
+      labels += JsText(EscapedName(p.label) + ", " + p.started);
+      labels += "\", ";
+    }
+  }
+  data += "];\n";
+  labels += "};\n";
+  std::fputs(data.c_str(), out);
+  std::fputs(labels.c_str(), out);
+}
+
 }  // namespace
 
 std::string TableRow(const FrameResult& r) {
@@ -105,8 +205,18 @@ std::string TableRow(const FrameResult& r) {
            Cell(r.max_imaginary ? "im" : "re") + Cell(Decimal(r.rms, 2)) + Cell(SqnrText(r));
   else
     row += "<td></td><td></td><td></td><td></td><td></td>";
-  return row + Cell(r.bit_exact, "text") + Cell(r.diagnosis, "text") + Cell(Decimal(r.seconds, 3)) +
-         Cell(r.input_lost ? std::to_string(*r.input_lost) : "") + "</tr>\n";
+  row += Cell(r.bit_exact, "text") + Cell(r.diagnosis, "text") + Cell(Decimal(r.seconds, 3)) +
+         Cell(r.input_lost ? std::to_string(*r.input_lost) : "");
+  for (const HistoryColumn& column : kHistoryColumns)
+    row += Cell(EscapedName(column.text(r.since_last)), "text");
+  return row + "</tr>\n";
+}
+
+std::string NewlyFailingRow(const FrameResult& r) {
+  return "<tr class=\"" + ClassOf(r.verdict) + "\">" + Cell(std::to_string(r.index + 1)) +
+         Cell(EscapedName(r.name), "name") + Cell(EscapedName(r.port), "text") +
+         Cell(VerdictText(r.verdict), "verdict") + Cell(r.check_line, "text") +
+         Cell(r.diagnosis, "text") + "</tr>\n";
 }
 
 std::string ChartRow(const FrameResult& r) {
@@ -128,11 +238,12 @@ std::string ChartRow(const FrameResult& r) {
 
 std::string FailureSection(const FrameResult& r, std::size_t chart) {
   const std::string id = "bins-" + std::to_string(chart);
-  std::string s =
-      "<h3>" + XmlText(EscapedName(r.name)) + " (" + XmlText(EscapedName(r.port)) + ")</h3>\n<p>" +
-      XmlText(r.check_line) + "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) + "</p>\n" +
-      (InputLostLine(r).empty() ? "" : "<p>" + XmlText(InputLostLine(r)) + "</p>\n") +
-      "<div class=\"chart\" id=\"" + id + "\"></div>\n<script>binCharts.push([\"" + id + "\", [";
+  std::string s = "<h3>" + XmlText(EscapedName(r.name)) + " (" + XmlText(EscapedName(r.port)) +
+                  ")</h3>\n<p>" + XmlText(r.check_line) +
+                  "</p>\n<p>diagnosis: " + XmlText(r.diagnosis) + "</p>\n" + StartedToFail(r) +
+                  (InputLostLine(r).empty() ? "" : "<p>" + XmlText(InputLostLine(r)) + "</p>\n") +
+                  "<div class=\"chart\" id=\"" + id + "\"></div>\n<script>binCharts.push([\"" + id +
+                  "\", [";
   for (std::size_t k = 0; k < std::min(r.error_re.size(), r.error_im.size()); ++k) {
     s += "[";
     s += std::to_string(k);
@@ -147,7 +258,8 @@ std::string FailureSection(const FrameResult& r, std::size_t chart) {
 
 bool WritePage(std::FILE* out, const std::string& title, const Totals& totals,
                const std::vector<std::string>& notes, std::FILE* rows, std::FILE* chart,
-               std::FILE* failures, std::size_t charts, std::string& error) {
+               std::FILE* failures, std::size_t charts, const HistoryParts& history,
+               std::string& error) {
   std::string script, style;
   if (!ReadInstalled(kDygraphsScript, script, error) ||
       !ReadInstalled(kDygraphsStyle, style, error))
@@ -163,8 +275,10 @@ bool WritePage(std::FILE* out, const std::string& title, const Totals& totals,
                "class=\"totals\">%s</p>\n<ul>\n",
                t.c_str(), XmlText(TotalsLine(totals)).c_str());
   for (const std::string& note : notes) std::fprintf(out, "<li>%s</li>\n", XmlText(note).c_str());
+  std::fputs("</ul>\n", out);
+  WriteHistoryTop(out, history);
   std::fputs(
-      "</ul>\n<h2>SQNR and max error per frame</h2>\n<div class=\"chart\" "
+      "<h2>SQNR and max error per frame</h2>\n<div class=\"chart\" "
       "id=\"frames-chart\"></div>\n",
       out);
   std::fprintf(out, "<h2>Failing frames</h2>\n%s", totals.failed == 0 ? "<p>none</p>\n" : "");
@@ -176,10 +290,14 @@ bool WritePage(std::FILE* out, const std::string& title, const Totals& totals,
   std::fputs(
       "<h2>Frames</h2>\n<table>\n<tr><th>#</th><th>frame</th><th>port</th><th>verdict</th>"
       "<th>max error</th><th>bin</th><th>part</th><th>RMS</th><th>SQNR dB</th>"
-      "<th>bit-exact</th><th>diagnosis</th><th>seconds</th><th>input lost</th></tr>\n",
+      "<th>bit-exact</th><th>diagnosis</th><th>seconds</th><th>input lost</th>",
       out);
+  for (const HistoryColumn& column : kHistoryColumns) std::fprintf(out, "<th>%s</th>", column.head);
+  std::fputs("</tr>\n", out);
   Copy(rows, out);
-  std::fputs("</table>\n<script>\nvar frameData = [\n", out);
+  std::fputs("</table>\n<script>\n", out);
+  WriteHistoryData(out, history);
+  std::fputs("var frameData = [\n", out);
   Copy(chart, out);
   std::fprintf(out, "];\n%s</script>\n</body></html>\n", kScript);
   return true;

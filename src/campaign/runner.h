@@ -63,6 +63,9 @@ struct RunOptions {
   // Set (from a signal handler or another thread) to stop after the frames
   // being run.
   const std::atomic<bool>* stop = nullptr;
+  // Every frame judged bit-exact (JudgeRules), beside the suites that ask
+  // for it themselves.
+  bool bit_exact = false;
 };
 
 // What happened to a port.

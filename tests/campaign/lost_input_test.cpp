@@ -85,16 +85,18 @@ TEST(CampaignLostInput, AnAnswerThatLostInputKeepsItsVerdictAndEveryReportSaysIt
   ASSERT_EQ(csv.size(), 8u);
   EXPECT_EQ(csv[0],
             "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds,"
-            "input_lost");
+            "input_lost,since_last,first_failed");
   EXPECT_TRUE(csv[2].starts_with(second + "," + board.Port() + ",PASS,")) << csv[2];
-  EXPECT_TRUE(csv[2].ends_with(",3")) << csv[2];
-  EXPECT_TRUE(csv[1].ends_with(",0")) << "counted, nothing lost: " << csv[1];
+  // Before the history's two columns, empty here.
+  EXPECT_TRUE(csv[2].ends_with(",3,,")) << csv[2];
+  EXPECT_TRUE(csv[1].ends_with(",0,,")) << "counted, nothing lost: " << csv[1];
 
   EXPECT_EQ(JunitSays(dir), "said constant/" + second + " output: " + kLost3 + "\n");
 
   const std::string page = ReadFile(dir / "out/report.html");
-  EXPECT_NE(page.find("<th>input lost</th></tr>"), std::string::npos);
-  EXPECT_NE(page.find("<td>3</td></tr>"), std::string::npos) << "the count in its row";
+  EXPECT_NE(page.find("<th>input lost</th><th>since last</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td>3</td><td class=\"text\"></td>"), std::string::npos)
+      << "the count in its row";
 }
 
 TEST(CampaignLostInput, AFailingAnswerThatLostInputSaysItInItsFailure) {

@@ -134,11 +134,11 @@ TEST(Report, SummaryAndCsvCarryEveryFrameWithItsFigures) {
   std::istringstream csv(ReadFile(dir / "report/results.csv"));
   std::string line;
   std::getline(csv, line);
-  // The last column, the input the port lost, is empty: these frames went
-  // through no port that counts it.
+  // The input the port lost is empty: these frames went through no port
+  // that counts it; so are the history's two last columns, with no history.
   EXPECT_EQ(line,
             "frame,port,verdict,max_error,bin,part,rms,sqnr_db,bit_exact,diagnosis,seconds,"
-            "input_lost");
+            "input_lost,since_last,first_failed");
   std::vector<std::string> rows;
   while (std::getline(csv, line)) rows.push_back(line);
   ASSERT_EQ(rows.size(), std::size(kSamples));
@@ -147,12 +147,12 @@ TEST(Report, SummaryAndCsvCarryEveryFrameWithItsFigures) {
   // that makes it so.
   EXPECT_TRUE(rows[1].ends_with(
       ",\"no: 1 of 256 parts differ, the first at bin 37 im (board -4097, reference -1)\","
-      "flip-bit: the answer is the reference with: bit 12 of bin 37's imaginary word,0.500,"))
+      "flip-bit: the answer is the reference with: bit 12 of bin 37's imaginary word,0.500,,,"))
       << rows[1];
-  EXPECT_TRUE(rows[0].ends_with(",yes,none,0.500,")) << rows[0];
+  EXPECT_TRUE(rows[0].ends_with(",yes,none,0.500,,,")) << rows[0];
   EXPECT_EQ(rows[2],
             "constant-255,/dev/pts/9,NO ANSWER,,,,,,not computed,"
-            "the answer holds 300 bytes; 1024 needed,0.500,");
+            "the answer holds 300 bytes; 1024 needed,0.500,,,");
   EXPECT_TRUE(rows[4].starts_with("\"odd <&\"\"name\"\">, \\xff.bin\",,SKIPPED,")) << rows[4];
 }
 

@@ -4,10 +4,12 @@ namespace brunsvoll::sweep {
 
 const char kUsage[] =
     "Usage: brunsvoll-sweep --port PORT [--port PORT ...] [--baud N] [--tolerance N] "
-    "[--reopen SECONDS] SUITE... --report DIR\n"
-    "  or:  brunsvoll-sweep --replay DIR [--report DIR]\n"
+    "[--reopen SECONDS] [--bit-exact] [--history FILE [--label TEXT]] SUITE... --report DIR\n"
+    "  or:  brunsvoll-sweep --replay DIR [--report DIR] [--bit-exact] [--history FILE "
+    "[--label TEXT]]\n"
     "  or:  brunsvoll-sweep --export DIR [--tolerance N] SUITE...\n"
     "  or:  brunsvoll-sweep --outputs DIR [--report DIR]\n"
+    "  or:  brunsvoll-sweep --history FILE --list | --frame NAME\n"
     "  or:  brunsvoll-sweep --help | --version\n"
     "\n"
     "A regression campaign of the board's FFT: every frame of the suites is sent\n"
@@ -32,7 +34,7 @@ const char kUsage[] =
     "                 starting with '.' and sub-folders are left out)\n"
     "  FILE           one frame file\n"
     "  FILE.suite     a suite file: one suite a line, optionally followed by\n"
-    "                 \"tolerance N\"; '#' starts a comment line\n"
+    "                 \"tolerance N\" and \"bit-exact\"; '#' starts a comment line\n"
     "\n"
     "A frame file is a hex-text script that \"Convert to bin\" makes one frame\n"
     "of 128 words of (as \"Generate sinX/cosX combination\" writes it), or else\n"
@@ -73,6 +75,18 @@ const char kUsage[] =
     "                 as in .expected.hex) against NNNNN-NAME.in.hex; a missing\n"
     "                 or short output is NO ANSWER. The port reads \"simulation\";\n"
     "                 with --report, the report as of a campaign.\n"
+    "  --bit-exact    an answer that is not the reference fixed-point FFT's bit\n"
+    "                 for bit fails, whatever its error.\n"
+    "  --history FILE adds the run to the history FILE (an SQLite database, made\n"
+    "                 when missing; keep it on a local disk) and compares each\n"
+    "                 frame with its last finished run there: the report says\n"
+    "                 what is newly failing, fixed, new, or down in SQNR by 1 dB\n"
+    "                 or more, and since which run a frame fails.\n"
+    "  --label TEXT   the run's label in the history (default: the date and time),\n"
+    "                 such as the build's number.\n"
+    "  --list         with --history alone: one line per run of the history.\n"
+    "  --frame NAME   with --history alone: the frame's verdict, max error and\n"
+    "                 SQNR in each run that has it.\n"
     "  --help         show this text.\n"
     "  --version      show the program's version.\n"
     "\n"
@@ -95,8 +109,13 @@ const char kUsage[] =
     "     opened, a suite that cannot be read, a report that cannot be written,\n"
     "     a kept file of --replay that cannot be read or is larger than the\n"
     "     report writes, a file of --outputs that cannot be read or breaks its\n"
-    "     format (the error names the file).\n"
-    "With --export: 0 when the vectors are written, 2 when they cannot be.\n";
+    "     format (the error names the file), a --history FILE that is no history\n"
+    "     (not SQLite, another schema, a newer schema version, read-only, a\n"
+    "     folder; said before anything is sent, the file left as it was), or a\n"
+    "     run that could not be recorded in it (the history then stays as it was\n"
+    "     before the run).\n"
+    "With --export: 0 when the vectors are written, 2 when they cannot be.\n"
+    "With --list and --frame: 0, or 2 with the reason.\n";
 
 namespace {
 
@@ -115,6 +134,60 @@ const std::string& ExportError(const Options& o, std::string& error) {
   return error;
 }
 
+// An option with a value: false with `error` when the value does not fit.
+bool TakeValue(const std::string& a, const std::string& v, Options& o, std::string& error) {
+  if (a == "--port") {
+    o.ports.push_back(v);
+  } else if (a == "--baud") {
+    const auto baud = ParseBaud(v);
+    if (!baud) error = "--baud needs a rate from 50 to 4000000, not " + v;
+    if (baud) o.line.baud = *baud;
+  } else if (a == "--reopen") {
+    const auto t = Tolerance(v);
+    if (!t || *t > 600) error = "--reopen needs a whole number of seconds from 0 to 600, not " + v;
+    if (t && *t <= 600) o.reopen_wait = std::chrono::seconds(*t);
+  } else if (a == "--tolerance") {
+    const auto t = Tolerance(v);
+    if (!t) error = "--tolerance needs a whole number from 0, not " + v;
+    if (t) o.tolerance = *t;
+  } else {
+    (a == "--report"    ? o.report
+     : a == "--replay"  ? o.replay
+     : a == "--export"  ? o.export_dir
+     : a == "--outputs" ? o.outputs
+     : a == "--history" ? o.history
+     : a == "--label"   ? o.label
+                        : o.frame) = v;
+  }
+  return error.empty();
+}
+
+bool HasValue(const std::string& a) {
+  for (const char* option : {"--port", "--baud", "--tolerance", "--report", "--replay", "--export",
+                             "--outputs", "--reopen", "--history", "--label", "--frame"})
+    if (a == option) return true;
+  return false;
+}
+
+// What the history's options cannot take with them ("" when nothing), also
+// set in `error`.
+const std::string& HistoryError(const Options& o, std::string& error) {
+  const bool reading = o.list || !o.frame.empty();
+  if (reading && o.history.empty())
+    error = "--list and --frame need --history FILE";
+  else if (o.list && !o.frame.empty())
+    error = "--list and --frame go one at a time";
+  else if (reading &&
+           (!o.ports.empty() || !o.suites.empty() || !o.report.empty() || !o.replay.empty() ||
+            !o.export_dir.empty() || !o.label.empty() || o.bit_exact))
+    error = "--list and --frame take only --history FILE";
+  else if (!o.label.empty() && o.history.empty())
+    error = "--label needs --history FILE";
+  else if (!o.export_dir.empty() && (!o.history.empty() || o.bit_exact))
+    error = "--export takes no --history and no --bit-exact";
+  return error;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -124,49 +197,25 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   if (o.mode != Options::Mode::kRun) return o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--port" || a == "--baud" || a == "--tolerance" || a == "--report" ||
-        a == "--replay" || a == "--export" || a == "--outputs" || a == "--reopen") {
-      if (!has_value) {
+    if (HasValue(a)) {
+      if (i + 1 == args.size()) {
         error = a + " needs a value";
         return std::nullopt;
       }
-      const std::string& v = args[++i];
-      if (a == "--port") {
-        o.ports.push_back(v);
-      } else if (a == "--baud") {
-        const auto baud = ParseBaud(v);
-        if (!baud) {
-          error = "--baud needs a rate from 50 to 4000000, not " + v;
-          return std::nullopt;
-        }
-        o.line.baud = *baud;
-      } else if (a == "--reopen") {
-        const auto t = Tolerance(v);
-        if (!t || *t > 600) {
-          error = "--reopen needs a whole number of seconds from 0 to 600, not " + v;
-          return std::nullopt;
-        }
-        o.reopen_wait = std::chrono::seconds(*t);
-      } else if (a == "--tolerance") {
-        const auto t = Tolerance(v);
-        if (!t) {
-          error = "--tolerance needs a whole number from 0, not " + v;
-          return std::nullopt;
-        }
-        o.tolerance = *t;
-      } else {
-        (a == "--report"   ? o.report
-         : a == "--replay" ? o.replay
-         : a == "--export" ? o.export_dir
-                           : o.outputs) = v;
-      }
+      if (!TakeValue(a, args[++i], o, error)) return std::nullopt;
+    } else if (a == "--list" || a == "--bit-exact") {
+      (a == "--list" ? o.list : o.bit_exact) = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
       return std::nullopt;
     } else {
       o.suites.push_back(a);
     }
+  }
+  if (!HistoryError(o, error).empty()) return std::nullopt;
+  if (o.list || !o.frame.empty()) {
+    o.mode = o.list ? Options::Mode::kList : Options::Mode::kFrame;
+    return o;
   }
   if (!o.export_dir.empty()) {
     if (!ExportError(o, error).empty()) return std::nullopt;

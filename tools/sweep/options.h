@@ -14,7 +14,16 @@ namespace brunsvoll::sweep {
 extern const char kUsage[];
 
 struct Options {
-  enum class Mode { kRun, kReplay, kOutputs, kExport, kHelp, kVersion } mode = Mode::kRun;
+  enum class Mode {
+    kRun,
+    kReplay,
+    kOutputs,
+    kExport,
+    kList,
+    kFrame,
+    kHelp,
+    kVersion
+  } mode = Mode::kRun;
   std::vector<std::string> ports;
   LineSettings line;                      // "Port settings"' start values unless --baud
   std::optional<std::int32_t> tolerance;  // nothing: the check's default rule
@@ -23,6 +32,11 @@ struct Options {
   std::string replay;      // --replay DIR
   std::string export_dir;  // --export DIR
   std::string outputs;     // --outputs DIR
+  std::string history;     // --history FILE
+  std::string label;       // --label TEXT ("": the date and time)
+  std::string frame;       // --frame NAME
+  bool list = false;       // --list
+  bool bit_exact = false;  // --bit-exact
   int give_up_after = 3;
   std::chrono::milliseconds reopen_wait{5000};  // --reopen
 };
