@@ -158,11 +158,17 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool AddSuitesAt(const std::string& suite_name, std::optional<std::int32_t> tolerance,
-                 const std::string& base, Plan& plan, std::string& error, int depth);
+// What a suite file's line hands down to the suites it names.
+struct Rules {
+  std::optional<std::int32_t> tolerance;
+  bool bit_exact = false;
+};
 
-bool AddSuiteFile(const std::string& path, std::optional<std::int32_t> tolerance, Plan& plan,
-                  std::string& error, int depth) {
+bool AddSuitesAt(const std::string& suite_name, const Rules& rules, const std::string& base,
+                 Plan& plan, std::string& error, int depth);
+
+bool AddSuiteFile(const std::string& path, const Rules& rules, Plan& plan, std::string& error,
+                  int depth) {
   if (depth >= kMaxDepth) {
     error = path + ": suite files name each other more than 8 deep (a loop?)";
     return false;
@@ -179,27 +185,27 @@ bool AddSuiteFile(const std::string& path, std::optional<std::int32_t> tolerance
   }
   const auto slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  for (const SuiteLine& line : lines)
-    if (!AddSuitesAt(line.entry, line.tolerance ? line.tolerance : tolerance, folder, plan, error,
-                     depth + 1))
-      return false;
+  for (const SuiteLine& line : lines) {
+    const Rules down{line.tolerance ? line.tolerance : rules.tolerance,
+                     line.bit_exact || rules.bit_exact};
+    if (!AddSuitesAt(line.entry, down, folder, plan, error, depth + 1)) return false;
+  }
   return true;
 }
 
-bool AddSuitesAt(const std::string& suite_name, std::optional<std::int32_t> tolerance,
-                 const std::string& base, Plan& plan, std::string& error, int depth) {
+bool AddSuitesAt(const std::string& suite_name, const Rules& rules, const std::string& base,
+                 Plan& plan, std::string& error, int depth) {
   std::string builtin_error;
   if (auto builtin = BuiltinSuite::Named(suite_name, builtin_error)) {
-    plan.Add(Suite{suite_name, tolerance, std::move(*builtin)});
+    plan.Add(Suite{suite_name, rules.tolerance, std::move(*builtin), rules.bit_exact});
     return true;
   }
   const std::string path = JoinPath(base, suite_name);
-  if (suite_name.ends_with(kSuiteFileSuffix))
-    return AddSuiteFile(path, tolerance, plan, error, depth);
+  if (suite_name.ends_with(kSuiteFileSuffix)) return AddSuiteFile(path, rules, plan, error, depth);
   if (IsFolder(path)) {
     std::vector<FileFrame> frames;
     if (!ReadFolder(path, frames, error)) return false;
-    plan.Add(Suite{suite_name, tolerance, std::move(frames)});
+    plan.Add(Suite{suite_name, rules.tolerance, std::move(frames), rules.bit_exact});
     return true;
   }
   struct stat st {};
@@ -210,9 +216,33 @@ bool AddSuitesAt(const std::string& suite_name, std::optional<std::int32_t> tole
                 : "cannot read " + path + ": " + SystemReason(e);
     return false;
   }
-  plan.Add(Suite{suite_name, tolerance,
-                 std::vector<FileFrame>{ReadFrameFile(path, BaseName(suite_name))}});
+  plan.Add(Suite{suite_name, rules.tolerance,
+                 std::vector<FileFrame>{ReadFrameFile(path, BaseName(suite_name))},
+                 rules.bit_exact});
   return true;
+}
+
+// The words a suite file's line may end in, " tolerance N" and
+// " bit-exact", in either order, taken off its entry.
+bool TakeRules(SuiteLine& line, std::string& error) {
+  for (;;) {
+    const std::string& e = line.entry;
+    if (!line.bit_exact && e.ends_with(" bit-exact")) {
+      line.bit_exact = true;
+      line.entry = Trimmed(e.substr(0, e.size() - 10));
+      continue;
+    }
+    const auto word = e.rfind(" tolerance ");
+    if (line.tolerance || word == std::string::npos) return true;
+    const std::string value = Trimmed(e.substr(word + 11));
+    if (value.empty() || value.size() > 9 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+      error = "the tolerance must be a whole number from 0, not \"" + value + "\"";
+      return false;
+    }
+    line.tolerance = std::stoi(value);
+    line.entry = Trimmed(e.substr(0, word));
+  }
 }
 
 }  // namespace
@@ -237,6 +267,7 @@ PlannedFrame Plan::Frame(std::size_t index) const {
   f.index = index;
   f.suite = s;
   f.tolerance = suite.tolerance;
+  f.bit_exact = suite.bit_exact;
   if (const auto* b = std::get_if<BuiltinSuite>(&suite.frames)) {
     f.name = b->FrameName(i);
     f.bytes = FrameByName(f.name);
@@ -293,7 +324,7 @@ FileFrame ReadFrameFile(const std::string& path, const std::string& name) {
 
 bool AddSuites(const std::string& suite_name, std::optional<std::int32_t> tolerance,
                const std::string& base, Plan& plan, std::string& error) {
-  return AddSuitesAt(suite_name, tolerance, base, plan, error, 0);
+  return AddSuitesAt(suite_name, Rules{tolerance}, base, plan, error, 0);
 }
 
 bool ParseSuiteFile(const std::string& text, std::vector<SuiteLine>& lines, std::string& error) {
@@ -311,17 +342,9 @@ bool ParseSuiteFile(const std::string& text, std::vector<SuiteLine>& lines, std:
     }
     if (line.empty() || line[0] == '#') continue;
     SuiteLine entry{line, std::nullopt};
-    const auto word = line.rfind(" tolerance ");
-    if (word != std::string::npos) {
-      const std::string value = Trimmed(line.substr(word + 11));
-      if (value.empty() || value.size() > 9 ||
-          value.find_first_not_of("0123456789") != std::string::npos) {
-        error = "line " + std::to_string(number) +
-                ": the tolerance must be a whole number from 0, not \"" + value + "\"";
-        return false;
-      }
-      entry.entry = Trimmed(line.substr(0, word));
-      entry.tolerance = std::stoi(value);
+    if (!TakeRules(entry, error)) {
+      error = "line " + std::to_string(number) + ": " + error;
+      return false;
     }
     lines.push_back(entry);
   }

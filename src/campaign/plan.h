@@ -14,10 +14,12 @@
 //   impulses
 //   harmonics tolerance 32
 //   random:200:7
-//   frames/                  a folder, relative to the suite file's folder
+//   vectors/ bit-exact       a folder, relative to the suite file's folder
 //
 // Blank lines and lines whose first non-blank is '#' are skipped; a line may
-// end in "tolerance N" (N a whole number from 0), the bound for its frames.
+// end in "tolerance N" (N a whole number from 0), the bound for its frames,
+// and in "bit-exact", by which an answer to its frames that is not the
+// reference fixed-point FFT's bit for bit fails (in either order).
 // A line holding a NUL byte is refused, even a comment.
 #pragma once
 
@@ -47,6 +49,7 @@ struct Suite {
   // (64 units, raised where the reference fixed-point FFT itself errs more).
   std::optional<std::int32_t> tolerance;
   std::variant<BuiltinSuite, std::vector<FileFrame>> frames;
+  bool bit_exact = false;  // its frames judged bit-exact too
   std::size_t size() const;
 };
 
@@ -57,7 +60,8 @@ struct PlannedFrame {
   std::string name;
   std::optional<std::int32_t> tolerance;
   std::optional<FrameBytes> bytes;
-  std::string problem;  // when there are no bytes
+  std::string problem;     // when there are no bytes
+  bool bit_exact = false;  // judged bit-exact too (its suite's rule)
 };
 
 class Plan {
@@ -84,11 +88,13 @@ FileFrame ReadFrameFile(const std::string& path, const std::string& name);
 bool AddSuites(const std::string& suite_name, std::optional<std::int32_t> tolerance,
                const std::string& base, Plan& plan, std::string& error);
 
-// The lines of a suite file: the entry and its tolerance, or the error of
-// the first line that does not fit ("line 3: ...").
+// The lines of a suite file: the entry, its tolerance and whether it is
+// judged bit-exact, or the error of the first line that does not fit ("line
+// 3: ...").
 struct SuiteLine {
   std::string entry;
   std::optional<std::int32_t> tolerance;
+  bool bit_exact = false;
 };
 bool ParseSuiteFile(const std::string& text, std::vector<SuiteLine>& lines, std::string& error);
 

@@ -151,7 +151,7 @@ FrameResult Runner::RunFrame(Line& line, const PlannedFrame& frame, int& failure
   }
   answer.resize(got);
   const std::optional<std::uint64_t> lost = Grown(lost_before, line.InputLost());
-  Judge(bytes, std::move(answer), {frame.tolerance, options_.bit_exact}, r);
+  Judge(bytes, std::move(answer), {frame.tolerance, frame.bit_exact || options_.bit_exact}, r);
   r.input_lost = lost;
   if (written != bytes.size())
     r.diagnosis = "the frame could not be sent: " + std::to_string(written) + " of " +

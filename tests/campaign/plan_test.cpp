@@ -47,7 +47,33 @@ TEST(SuiteFile, LinesEntriesTolerancesAndComments) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].entry, c.lines[i].first);
       EXPECT_EQ(lines[i].tolerance.value_or(-1), c.lines[i].second);
+      EXPECT_FALSE(lines[i].bit_exact);
     }
+  }
+}
+
+TEST(SuiteFile, ALineMayAskForBitExactnessBeforeOrAfterItsTolerance) {
+  const struct {
+    const char* text;
+    const char* entry;
+    int tolerance;  // -1: none
+    bool bit_exact;
+  } cases[] = {
+      {"vectors/ bit-exact", "vectors/", -1, true},
+      {"harmonics tolerance 32 bit-exact", "harmonics", 32, true},
+      {"harmonics bit-exact tolerance 32", "harmonics", 32, true},
+      {"harmonics   bit-exact  \r", "harmonics", -1, true},
+      {"bit-exact", "bit-exact", -1, false},  // a suite of that name
+      {"my bit-exact frames/", "my bit-exact frames/", -1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<SuiteLine> lines;
+    std::string error;
+    ASSERT_TRUE(ParseSuiteFile(c.text, lines, error)) << c.text << error;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].entry, c.entry) << c.text;
+    EXPECT_EQ(lines[0].tolerance.value_or(-1), c.tolerance) << c.text;
+    EXPECT_EQ(lines[0].bit_exact, c.bit_exact) << c.text;
   }
 }
 
@@ -155,7 +181,7 @@ TEST(Plan, ASuiteFileNamesSuitesFoldersAndFilesRelativeToItself) {
   dir.Write("fw/frames/one.asm", CosSinScript());
   dir.Write("fw/inner.suite", "constant tolerance 8\n");
   dir.Write("fw/nightly.suite",
-            "# the firmware's nightly run\nimpulses\nframes tolerance 32\ninner.suite\n"
+            "# the firmware's nightly run\nimpulses\nframes tolerance 32\ninner.suite bit-exact\n"
             "random:3:9\n");
   Plan plan;
   std::string error;
@@ -166,6 +192,10 @@ TEST(Plan, ASuiteFileNamesSuitesFoldersAndFilesRelativeToItself) {
   EXPECT_EQ(plan.suites()[1].tolerance, 32);
   EXPECT_EQ(plan.suites()[2].name, "constant");
   EXPECT_EQ(plan.suites()[2].tolerance, 8);
+  EXPECT_TRUE(plan.suites()[2].bit_exact) << "handed down by the line naming its suite file";
+  EXPECT_FALSE(plan.suites()[3].bit_exact);
+  EXPECT_TRUE(plan.Frame(66).bit_exact);
+  EXPECT_FALSE(plan.Frame(0).bit_exact);
   EXPECT_EQ(plan.size(), 65u + 1 + 7 + 3);
   const PlannedFrame last = plan.Frame(plan.size() - 1);
   EXPECT_EQ(last.name, "random-9-2");
