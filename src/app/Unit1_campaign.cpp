@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "campaign/estimate.h"
 #include "core/application.h"
 #include "core/workspace.h"
+#include "history/recorder.h"
 #include "ui/names.h"
 
 using namespace brunsvoll;
@@ -46,8 +48,9 @@ struct Expected {
 // window read from it.
 class CampaignRun {
  public:
-  CampaignRun(campaign::CampaignRequest request, PortLayer& ports, Expected expected)
-      : expected_(expected), thread_([this, request = std::move(request), &ports] {
+  CampaignRun(campaign::CampaignRequest request, PortLayer& ports, Expected expected,
+              campaign::RunRecord* record)
+      : expected_(expected), thread_([this, request = std::move(request), &ports, record] {
           const auto outcome = campaign::RunCampaign(
               request, ports,
               [this](const campaign::FrameResult& r) {
@@ -63,7 +66,7 @@ class CampaignRun {
                 std::lock_guard lock(mutex_);
                 progress_ = p;
               },
-              &stop_);
+              &stop_, record);
           std::lock_guard lock(mutex_);
           outcome_ = outcome;
           finished_ = true;
@@ -132,20 +135,38 @@ void TForm1::Runcampaign1Click(QObject*) {
   // The tolerance of "Check tolerance..." once set; until then the check's
   // default rule.
   if (workspace::check_tolerance_fixed) request.tolerance = workspace::check_tolerance;
+  request.bit_exact = choice->bit_exact;
+  // The history, when one is kept, is checked before anything is sent.
+  std::unique_ptr<history::Recorder> recorder;
+  if (!choice->history.empty()) {
+    std::string error;
+    recorder = history::Recorder::Open(
+        choice->history,
+        {choice->label, choice->port, choice->bit_exact, "", "brunsvoll " BRUNSVOLL_VERSION},
+        error);
+    if (!recorder) {
+      ErrorMessage("Campaign not run", error);
+      return;
+    }
+  }
   // The campaign reads the window's port itself: the acquisition's taking
   // pauses meanwhile, so that no answer goes into the log instead.
   const bool shares_port = request.borrowed.front() != nullptr;
   if (shares_port) port_.pending().Stop();
   // While the campaign reads the line, nothing else watches it.
   if (shares_port && line_watch_) line_watch_->setEnabled(false);
-  CampaignRun run(request, Ports(), {estimate.count().frames, estimate.seconds()});
+  CampaignRun run(request, Ports(), {estimate.count().frames, estimate.seconds()},
+                  recorder.get());
   app_.ShowProgress(
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
   if (shares_port && Timer1->isActive()) port_.pending().Start(port_.line());
   WatchLine();
   const campaign::CampaignOutcome out = run.Outcome();
   if (Observer* observer = app_.observer()) observer->Campaign(EndOf(out.status));
-  if (out.status == campaign::CampaignStatus::kNotRun) {
+  // A run that could not be recorded in its history has been run and
+  // reported all the same: its results are shown after the error.
+  const bool ran = out.status != campaign::CampaignStatus::kNotRun || out.run.done > 0;
+  if (!ran) {
     ErrorMessage("Campaign not run", out.error);
     return;
   }
@@ -153,9 +174,12 @@ void TForm1::Runcampaign1Click(QObject*) {
       "Campaign " + campaign::TotalsLine(out.totals) + (out.run.stopped ? " (stopped)" : "") +
       "; report in " + choice->report +
       (campaign::NoFrameSent(out.totals) ? std::string("; ") + campaign::kNoFrameSent
-                                         : std::string());
+                                         : std::string()) +
+      (out.since_last.empty() ? std::string() : "; " + out.since_last);
   SetStatus(summary);
   auto* window = new CampaignWindow(run.TakeResults(), summary, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
+  if (out.status == campaign::CampaignStatus::kNotRun)
+    ErrorMessage("Campaign not recorded", out.error);
 }

@@ -122,7 +122,8 @@ CampaignWindow::CampaignWindow(std::vector<campaign::FrameResult> results,
   setObjectName(QStringLiteral("CampaignResults"));
   setWindowTitle(QStringLiteral("Campaign results"));
   summary_ = new QLabel(NameToText(summary));
-  table_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)));
+  table_ = new QTableWidget(
+      0, static_cast<int>(std::size(kColumns) + std::size(campaign::kHistoryColumns)));
   table_->setObjectName(QStringLiteral("CampaignTable"));
   listing_ = new QPlainTextEdit;
   listing_->setObjectName(QStringLiteral("CampaignListing"));
@@ -156,6 +157,8 @@ CampaignWindow::CampaignWindow(std::vector<campaign::FrameResult> results,
 void CampaignWindow::Fill() {
   QStringList heads;
   for (const char* c : kColumns) heads << QString::fromLatin1(c);
+  for (const campaign::HistoryColumn& c : campaign::kHistoryColumns)
+    heads << QString::fromLatin1(c.head);
   table_->setHorizontalHeaderLabels(heads);
   table_->setRowCount(static_cast<int>(results_.size()));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -180,6 +183,10 @@ void CampaignWindow::Fill() {
     put(8, r.checked ? campaign::SqnrText(r) : "", std::nullopt);
     put(9, r.bit_exact, std::nullopt);
     put(10, r.diagnosis, std::nullopt);
+    // What changed since the last run of the history, when one is kept.
+    int column = static_cast<int>(std::size(kColumns));
+    for (const campaign::HistoryColumn& c : campaign::kHistoryColumns)
+      put(column++, c.text(r.since_last), std::nullopt);
   }
   table_->setSortingEnabled(true);
   table_->sortItems(kVerdictColumn, Qt::AscendingOrder);

@@ -127,10 +127,44 @@ TEST(CampaignBatch, SeveralCampaignsGiveTheWorstOfTheirStatuses) {
   }
 }
 
+TEST(CampaignBatch, TheHistoryItsLabelAndBitExactnessComeFromTheWords) {
+  TempDir dir, board_dir;
+  // One unit off in two bins: passes by the tolerance, not bit-exact.
+  BoardProcess board(board_dir,
+                     {"--no-link", "--fast", "--nudge", "5:re:1", "--nudge", "40:im:-1"});
+  const std::string words = "campaign port=" + board.Port() + " report=out history=h.db ";
+  const auto strict =
+      RunBatchWith({}, words + "label=build-7 bit-exact=yes constant\npress Runcampaign1\n",
+                   dir.path(), {}, {"SQLITE_TMPDIR=" + dir.path()});
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_NE(strict.err.find("status: Campaign totals: 7 frames, 0 passed, 7 failed, 0 no answer, 0 "
+                            "out of range, 0 skipped; report in out; since the last run: none in "
+                            "the history h.db; 7 new frames\n"),
+            std::string::npos)
+      << strict.err;
+  const auto plain =
+      RunBatchWith({}, words + "label=build-8 bit-exact=no constant\npress Runcampaign1\n",
+                   dir.path(), {}, {"SQLITE_TMPDIR=" + dir.path()});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.err.find("; since the last run (build-7, "), std::string::npos) << plain.err;
+  EXPECT_NE(plain.err.find("): 0 newly failing, 7 fixed, 0 new frames"), std::string::npos);
+  const auto read = RunProcess(
+      {"/usr/bin/python3", "-c",
+       "import sqlite3,sys\n"
+       "for row in sqlite3.connect(sys.argv[1]).execute("
+       "'SELECT label, bit_exact, failed, program FROM runs ORDER BY id'): print(*row)\n",
+       dir / "h.db"},
+      "", dir.path());
+  EXPECT_EQ(read.out, "build-7 1 7 brunsvoll " BRUNSVOLL_VERSION
+                      "\nbuild-8 0 0 brunsvoll " BRUNSVOLL_VERSION "\n")
+      << read.err;
+}
+
 TEST(CampaignBatch, WordsThatDoNotFitAreScriptErrors) {
   TempDir dir;
-  for (const char* line : {"campaign port=", "campaign report= x", "campaign impulses port=p",
-                           "campaign a  b", "progress", "progress now"}) {
+  for (const char* line :
+       {"campaign port=", "campaign report= x", "campaign impulses port=p", "campaign a  b",
+        "campaign bit-exact=maybe", "campaign impulses history=h.db", "progress", "progress now"}) {
     const auto r = RunBatch(std::string(line) + "\n", dir.path());
     EXPECT_EQ(r.status, 2) << line;
     EXPECT_NE(r.err.find("batch: line 1: "), std::string::npos) << line << r.err;

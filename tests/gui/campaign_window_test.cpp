@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,16 @@
 
 namespace brunsvoll::testing {
 namespace {
+
+// The frames a board transformed, from its report lines.
+int Transformed(const TempDir& board_dir) {
+  const std::string err = ReadFile(board_dir / "err");
+  int n = 0;
+  for (auto at = err.find("transformed a frame"); at != std::string::npos;
+       at = err.find("transformed a frame", at + 1))
+    ++n;
+  return n;
+}
 
 class CampaignWindowTest : public Workbench {
  protected:
@@ -180,6 +192,49 @@ TEST_F(CampaignWindowTest, TheListingOfAFrameWhoseAnswerLostInputSaysSo) {
   w->close();
 }
 
+TEST_F(CampaignWindowTest, WithAHistoryTheTableSaysWhatChangedSinceTheLastRun) {
+  setenv("SQLITE_TMPDIR", dir.path().c_str(), 1);  // before SQLite's first use here
+  TempDir faulty_dir;
+  BoardProcess good(board_dir, {"--no-link", "--fast"});
+  BoardProcess faulty(faulty_dir, {"--no-link", "--fast", "--flip-bit", "37:im:12"});
+  const std::string history = dir / "nightly.db";
+  CampaignWindow* first = RunCampaign({{"constant"}, good.Port(), dir / "r1", history, "build 1"});
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Cell(first, 0, 11), "new frame");
+  EXPECT_EQ(Cell(first, 0, 12), "");
+  delete first;
+  EXPECT_NE(observer.statuses.back().find("; since the last run: none in the history " + history +
+                                          "; 7 new frames"),
+            std::string::npos)
+      << observer.statuses.back();
+  CampaignWindow* w = RunCampaign({{"constant"}, faulty.Port(), dir / "r2", history, "build 2"});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(dialogs.campaigns_shown.back().history, history) << "the dialog keeps the file";
+  EXPECT_EQ(dialogs.campaigns_shown.back().label, "build 1");
+  ASSERT_EQ(w->table()->columnCount(), 13);
+  EXPECT_EQ(w->table()->horizontalHeaderItem(11)->text().toStdString(), "since last");
+  EXPECT_EQ(w->table()->horizontalHeaderItem(12)->text().toStdString(), "first failed");
+  ASSERT_EQ(w->table()->rowCount(), 7);
+  for (int row = 0; row < 7; ++row) {
+    EXPECT_EQ(Cell(w, row, 11), "newly failing") << row;
+    EXPECT_EQ(Cell(w, row, 12), "build 2") << row;
+  }
+  EXPECT_NE(observer.statuses.back().find("; since the last run (build 1, "), std::string::npos)
+      << observer.statuses.back();
+  EXPECT_NE(observer.statuses.back().find("): 7 newly failing, 0 fixed"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "r2/results.csv").find(",newly failing,build 2\n"), std::string::npos);
+
+  // A history that cannot be used: said before anything is sent.
+  const int before = Transformed(board_dir);
+  dialogs.campaign_answers.push_back(
+      CampaignChoice{{"constant"}, good.Port(), dir / "r3", dir.path()});
+  form().Runcampaign1->trigger();
+  EXPECT_EQ(dialogs.calls.back(), (DialogCall{"message", "Error", "Campaign not run"}));
+  EXPECT_EQ(dialogs.details.back(), "cannot use the history " + dir.path() + ": it is a folder");
+  EXPECT_EQ(Transformed(board_dir), before);
+  EXPECT_FALSE(Exists(dir / "r3"));
+}
+
 TEST_F(CampaignWindowTest, CancelStopsTheCampaignAndItsResultsSaySo) {
   BoardProcess board(board_dir, {"--no-link", "--fast"});
   dialogs.cancel_progress = true;
@@ -263,11 +318,18 @@ TEST_F(CampaignWindowTest, TheQtDialogsTakeTheChoicesAndCancelWhileTheWindowAnsw
     ASSERT_NE(d, nullptr);
     d->findChild<QLineEdit*>(QStringLiteral("CampaignSuites"))->setText("impulses  edges");
     d->findChild<QLineEdit*>(QStringLiteral("CampaignReport"))->setText("/tmp/r");
+    EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("CampaignHistory"))->text().toStdString(),
+              "kept.db");
+    d->findChild<QLineEdit*>(QStringLiteral("CampaignHistory"))->setText("/srv/nightly.db");
+    d->findChild<QLineEdit*>(QStringLiteral("CampaignLabel"))->setText("build 418");
+    d->findChild<QCheckBox*>(QStringLiteral("CampaignBitExact"))->setChecked(true);
     static_cast<QDialog*>(d)->accept();
   });
-  const auto choice = ExecCampaignDialog({{"constant"}, "COM7", "x"}, {}, &form());
+  const auto choice = ExecCampaignDialog({{"constant"}, "COM7", "x", "kept.db"}, {}, &form());
   ASSERT_TRUE(choice);
-  EXPECT_EQ(*choice, (CampaignChoice{{"impulses", "edges"}, "COM7", "/tmp/r"}));
+  EXPECT_EQ(*choice,
+            (CampaignChoice{
+                {"impulses", "edges"}, "COM7", "/tmp/r", "/srv/nightly.db", "build 418", true}));
 
   int ticks = 0, cancels = 0;
   QTimer other;

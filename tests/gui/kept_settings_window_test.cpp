@@ -59,6 +59,7 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   ASSERT_TRUE(PosixFiles().SetCurrentDirectory(work.path()));
   Press(form().Button18);
   Form2->move(0, 50);
+  form().SetCampaignHistory("/srv/nightly/history.db");  // as "Run campaign"'s dialog leaves it
   const UserSettings held = CurrentSettings(form(), *app);
   ASSERT_TRUE(WriteKeptSettings(held));
   EXPECT_NE(ReadFile(SettingsFilePath()).find("name=/dev/ttyUSB0"), std::string::npos);
@@ -73,6 +74,7 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   EXPECT_EQ(read.settings.main_window, (WindowPlace{0, 0}));
   EXPECT_EQ(read.settings.interval, 20);
   EXPECT_NE(ReadFile(SettingsFilePath()).find("[Acquisition]\ninterval=20\n"), std::string::npos);
+  EXPECT_EQ(read.settings.campaign_history, "/srv/nightly/history.db");
 
   // Back into a window that holds the start values again.
   form().Edit1->setText(QStringLiteral("x"));
@@ -81,8 +83,10 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   workspace::check_tolerance = 64;
   workspace::check_tolerance_fixed = false;
   form().Timer1->setInterval(kStartInterval);
+  form().SetCampaignHistory("");
   ASSERT_TRUE(PosixFiles().SetCurrentDirectory(start));
   EXPECT_EQ(Note(read.settings), "");
+  EXPECT_EQ(form().CampaignHistory(), "/srv/nightly/history.db") << "Run campaign's history file";
   EXPECT_EQ(TextToName(form().Edit1->text()), odd_name);
   EXPECT_EQ(form().Edit4->text().toStdString(), "/dev/ttyUSB0");
   EXPECT_EQ(form().PortLineSettings(), fast);
