@@ -24,6 +24,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   xvfb openbox x11-utils wmctrl xdotool libx11-dev
   libjs-dygraphs python3-junitparser chromium
+  libsqlite3-dev
   verilator iverilog
   ser2net
 )

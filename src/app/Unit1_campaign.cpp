@@ -37,6 +37,17 @@ CampaignEnd EndOf(campaign::CampaignStatus status) {
   return CampaignEnd::kNotRun;
 }
 
+// The history the choice names, opened and checked (none when it names
+// none); false with `error` when it cannot be used.
+bool OpenHistory(const CampaignChoice& choice, std::unique_ptr<history::Recorder>& recorder,
+                 std::string& error) {
+  if (choice.history.empty()) return true;
+  recorder = history::Recorder::Open(
+      choice.history,
+      {choice.label, choice.port, choice.bit_exact, "", "brunsvoll " BRUNSVOLL_VERSION}, error);
+  return recorder != nullptr;
+}
+
 // What the run is expected to take before its first frame has a result:
 // its frames and their time at the line rate.
 struct Expected {
@@ -138,16 +149,9 @@ void TForm1::Runcampaign1Click(QObject*) {
   request.bit_exact = choice->bit_exact;
   // The history, when one is kept, is checked before anything is sent.
   std::unique_ptr<history::Recorder> recorder;
-  if (!choice->history.empty()) {
-    std::string error;
-    recorder = history::Recorder::Open(
-        choice->history,
-        {choice->label, choice->port, choice->bit_exact, "", "brunsvoll " BRUNSVOLL_VERSION},
-        error);
-    if (!recorder) {
-      ErrorMessage("Campaign not run", error);
-      return;
-    }
+  if (std::string error; !OpenHistory(*choice, recorder, error)) {
+    ErrorMessage("Campaign not run", error);
+    return;
   }
   // The campaign reads the window's port itself: the acquisition's taking
   // pauses meanwhile, so that no answer goes into the log instead.

@@ -42,7 +42,7 @@ depends() {
   info=$(dpkg-deb --info "$deb")
   echo "$info"
   depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-  for need in qt6-qpa-plugins fonts-wine libjs-dygraphs libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+  for need in qt6-qpa-plugins fonts-wine libjs-dygraphs libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libsqlite3-0; do
     if ! echo "$depends" | grep -q "\b$need\b"; then echo "missing dependency: $need"; fail=1; fi
   done
   contents=$(dpkg-deb --contents "$deb")
