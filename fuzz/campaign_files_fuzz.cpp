@@ -4,9 +4,10 @@
 //
 // Suite file: lines split at line feeds; a line holding a NUL byte is the
 // error of that line; lines trimmed of blanks, tabs and CRs; empty lines and
-// '#' lines skipped; a line ending in " tolerance N" takes N (digits only, at
-// most nine) as its tolerance, any other word there is the error of that
-// line; no line left is an error.
+// '#' lines skipped; a line ending in " bit-exact" asks for bit-exactness,
+// and one ending in " tolerance N" takes N (digits only, at most nine) as
+// its tolerance, any other word there is the error of that line (the two in
+// either order, each once); no line left is an error.
 // Frame file: the image "Convert to bin" makes of it (line feeds, carriage
 // returns and blanks dropped, digit pairs from the start up to the first pair
 // that is not two hex digits, at most 8192 bytes) when that is one frame of
@@ -48,22 +49,35 @@ FUZZ_HARNESS bool SecondSuiteReading(const std::string& text, std::vector<SuiteL
       bad_line = static_cast<int>(i) + 1;
       return false;
     }
-    const std::string line = Trim(raw[i]);
+    std::string line = Trim(raw[i]);
     if (line.empty() || line[0] == '#') continue;
-    const std::string key = " tolerance ";
-    const auto at = line.rfind(key);
-    if (at == std::string::npos) {
-      lines.push_back({line, std::nullopt});
-      continue;
+    SuiteLine entry{line, std::nullopt};
+    for (bool more = true; more;) {
+      more = false;
+      const std::string word = " bit-exact";
+      if (!entry.bit_exact && line.size() > word.size() &&
+          line.compare(line.size() - word.size(), word.size(), word) == 0) {
+        entry.bit_exact = true;
+        line = Trim(line.substr(0, line.size() - word.size()));
+        more = true;
+        continue;
+      }
+      const std::string key = " tolerance ";
+      const auto at = line.rfind(key);
+      if (entry.tolerance || at == std::string::npos) break;
+      const std::string n = Trim(line.substr(at + key.size()));
+      bool digits = !n.empty() && n.size() <= 9;
+      for (char c : n) digits = digits && c >= '0' && c <= '9';
+      if (!digits) {
+        bad_line = static_cast<int>(i) + 1;
+        return false;
+      }
+      entry.tolerance = std::stoi(n);
+      line = Trim(line.substr(0, at));
+      more = true;
     }
-    const std::string n = Trim(line.substr(at + key.size()));
-    bool digits = !n.empty() && n.size() <= 9;
-    for (char c : n) digits = digits && c >= '0' && c <= '9';
-    if (!digits) {
-      bad_line = static_cast<int>(i) + 1;
-      return false;
-    }
-    lines.push_back({Trim(line.substr(0, at)), std::stoi(n)});
+    entry.entry = line;
+    lines.push_back(entry);
   }
   bad_line = 0;
   return !lines.empty();
@@ -106,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t i = 0; i < lines.size(); ++i) {
         FUZZ_CHECK(lines[i].entry == expected[i].entry, lines[i].entry);
         FUZZ_CHECK(lines[i].tolerance == expected[i].tolerance, lines[i].entry);
+        FUZZ_CHECK(lines[i].bit_exact == expected[i].bit_exact, lines[i].entry);
       }
     } else {
       const std::string want =

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (key == "Check/tolerance") FUZZ_CHECK(read == PlainInteger(text, 0, 2147483647), text);
     if (key == "Acquisition/interval") FUZZ_CHECK(read == PlainInteger(text, 20, 1000), text);
     if (key == "Windows/main" || key == "Windows/graph") FUZZ_CHECK(read == PlainPlace(text), text);
-    if (read && (key == "Port/name" || key.rfind("Files/", 0) == 0))
+    if (read && (key == "Port/name" || key == "Campaign/history" || key.rfind("Files/", 0) == 0))
       FUZZ_CHECK(written.at(key) == text, "a name is kept as it is");
   }
   const brunsvoll::SettingsReading again = brunsvoll::ReadUserSettings(written);

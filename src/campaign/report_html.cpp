@@ -43,7 +43,7 @@ const char kScript[] = R"js(
   }
   if (historyData.length) {
     new Dygraph(document.getElementById("history-chart"), historyData, {
-      labels: ["run", "passed", "failed or no answer", "median SQNR dB"],
+      labels: ["run", "passed", "failed, no answer or skipped", "median SQNR dB"],
       xlabel: "run", ylabel: "frames", y2label: "median SQNR (dB)",
       colors: ["#1a7f37", "#c62828", "#1f77b4"], strokeWidth: 2, drawPoints: true, pointSize: 3,
       series: { "median SQNR dB": { axis: "y2" } },

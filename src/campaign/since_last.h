@@ -59,7 +59,7 @@ struct RunPoint {
   std::string label;
   std::string started;  // ISO 8601 UTC
   std::size_t passed = 0;
-  std::size_t failing = 0;  // failed or no answer
+  std::size_t failing = 0;  // frames that fail the run: failed, no answer, skipped
   std::optional<double> sqnr_median;
 };
 

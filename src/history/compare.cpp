@@ -17,8 +17,11 @@ std::optional<double> SqnrDb(const campaign::FrameResult& r) {
 }
 
 bool FailingVerdict(const std::string& verdict) {
-  return verdict == campaign::VerdictText(campaign::Verdict::kFail) ||
-         verdict == campaign::VerdictText(campaign::Verdict::kNoAnswer);
+  using campaign::Verdict;
+  for (const Verdict v : {Verdict::kPass, Verdict::kFail, Verdict::kNoAnswer, Verdict::kOutOfRange,
+                          Verdict::kSkipped})
+    if (verdict == campaign::VerdictText(v)) return campaign::FailsTheRun(v);
+  return false;
 }
 
 Comparison Compare(const std::optional<Previous>& previous, const campaign::FrameResult& now,

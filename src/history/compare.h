@@ -46,7 +46,8 @@ Comparison Compare(const std::optional<Previous>& previous, const campaign::Fram
 // signal, nothing when undefined (neither) or not checked.
 std::optional<double> SqnrDb(const campaign::FrameResult& result);
 
-// Whether a verdict's text ("FAIL", "NO ANSWER") fails the run.
+// Whether a verdict's text ("FAIL", "NO ANSWER", "SKIPPED") fails the run, as
+// FailsTheRun says of the verdict.
 bool FailingVerdict(const std::string& verdict);
 
 }  // namespace brunsvoll::history

@@ -13,7 +13,7 @@ namespace brunsvoll::history {
 namespace {
 
 constexpr char kPointColumns[] =
-    "SELECT id, label, started, passed, failed + no_answer, sqnr_median FROM runs ";
+    "SELECT id, label, started, passed, failed + no_answer + skipped, sqnr_median FROM runs ";
 
 campaign::RunPoint Point(const Statement& s) {
   campaign::RunPoint p;

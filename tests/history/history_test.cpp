@@ -128,6 +128,17 @@ TEST(History, EachFrameIsComparedWithItsLatestFinishedRun) {
   EXPECT_NEAR(*mended.outline.runs.back().sqnr_median, 60, 1e-9);
 }
 
+TEST(History, AFrameNotSentFailsAsItFailsTheRun) {
+  TempDir dir;
+  const std::string db = dir / "h.db";
+  const Recorded skipped = Record(db, "unreadable", {{"a.bin", Verdict::kSkipped, 0}});
+  EXPECT_EQ(FirstFailed(skipped), (std::vector<std::string>{"unreadable"}));
+  const Recorded readable = Record(db, "readable", {{"a.bin", kPass, 60}});
+  EXPECT_EQ(Changes(readable), (std::vector<std::string>{"fixed"}));
+  ASSERT_FALSE(readable.outline.runs.empty());
+  EXPECT_EQ(readable.outline.runs.front().failing, 1u) << "the chart counts it failing";
+}
+
 TEST(History, AStoppedRunIsRecordedUnfinishedAndNeverComparedWith) {
   TempDir dir;
   const std::string db = dir / "h.db";

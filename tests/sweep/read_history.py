@@ -7,7 +7,7 @@ finds, one line each:
     columns TABLE NAME...      the columns of runs and of results
     run ID LABEL|FINISHED|FRAMES|PASSED|FAILED|NO_ANSWER|OUT_OF_RANGE|SKIPPED
     rows RUN N                 the run's results
-    failing RUN N              the run's results that fail (FAIL, NO ANSWER)
+    failing RUN N              the run's results that fail (FAIL, NO ANSWER, SKIPPED)
     frame RUN VERDICT|FIRST_FAILED_LABEL   for the frame named on the command line
     integrity ok
 """
@@ -28,7 +28,7 @@ for row in db.execute(
 for run, n in db.execute("SELECT run, count(*) FROM results GROUP BY run ORDER BY run"):
     print("rows", run, n)
 for run, n in db.execute(
-        "SELECT run, count(*) FROM results WHERE verdict IN ('FAIL', 'NO ANSWER') "
+        "SELECT run, count(*) FROM results WHERE verdict IN ('FAIL', 'NO ANSWER', 'SKIPPED') "
         "GROUP BY run ORDER BY run"):
     print("failing", run, n)
 if frame:
