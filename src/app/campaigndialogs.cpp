@@ -26,6 +26,35 @@ std::vector<std::string> SuiteWords(const std::string& text) {
   return words;
 }
 
+namespace {
+
+// The dialog's rows of the history: its file, the run's label and the
+// check box "Bit-exact".
+struct HistoryRows {
+  QLineEdit* file;
+  QLineEdit* label;
+  QCheckBox* bit_exact;
+};
+
+HistoryRows AddHistoryRows(QFormLayout& form, const CampaignChoice& initial) {
+  HistoryRows rows{
+      new QLineEdit(NameToText(initial.history)), new QLineEdit(NameToText(initial.label)),
+      new QCheckBox(
+          QStringLiteral("Bit-exact: an answer that is not the reference's bit for bit fails"))};
+  rows.file->setObjectName(QStringLiteral("CampaignHistory"));
+  rows.file->setPlaceholderText(QStringLiteral("none: the run is not compared or kept"));
+  rows.label->setObjectName(QStringLiteral("CampaignLabel"));
+  rows.label->setPlaceholderText(QStringLiteral("the date and time"));
+  rows.bit_exact->setObjectName(QStringLiteral("CampaignBitExact"));
+  rows.bit_exact->setChecked(initial.bit_exact);
+  form.addRow(QStringLiteral("History file:"), rows.file);
+  form.addRow(QStringLiteral("Label:"), rows.label);
+  form.addRow(QString(), rows.bit_exact);
+  return rows;
+}
+
+}  // namespace
+
 std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial,
                                                  const CampaignEstimate& estimate,
                                                  QWidget* parent) {
@@ -64,19 +93,7 @@ std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial,
   show_estimate();
   form->addRow(QStringLiteral("Port:"), port_edit);
   form->addRow(QStringLiteral("Report folder:"), report_edit);
-  auto* history_edit = new QLineEdit(NameToText(initial.history));
-  history_edit->setObjectName(QStringLiteral("CampaignHistory"));
-  history_edit->setPlaceholderText(QStringLiteral("none: the run is not compared or kept"));
-  auto* label_edit = new QLineEdit(NameToText(initial.label));
-  label_edit->setObjectName(QStringLiteral("CampaignLabel"));
-  label_edit->setPlaceholderText(QStringLiteral("the date and time"));
-  auto* bit_exact = new QCheckBox(
-      QStringLiteral("Bit-exact: an answer that is not the reference's bit for bit fails"));
-  bit_exact->setObjectName(QStringLiteral("CampaignBitExact"));
-  bit_exact->setChecked(initial.bit_exact);
-  form->addRow(QStringLiteral("History file:"), history_edit);
-  form->addRow(QStringLiteral("Label:"), label_edit);
-  form->addRow(QString(), bit_exact);
+  const HistoryRows history = AddHistoryRows(*form, initial);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -87,9 +104,9 @@ std::optional<CampaignChoice> ExecCampaignDialog(const CampaignChoice& initial,
   return CampaignChoice{SuiteWords(TextToName(suites_edit->text())),
                         TextToName(port_edit->text()),
                         TextToName(report_edit->text()),
-                        TextToName(history_edit->text()),
-                        TextToName(label_edit->text()),
-                        bit_exact->isChecked()};
+                        TextToName(history.file->text()),
+                        TextToName(history.label->text()),
+                        history.bit_exact->isChecked()};
 }
 
 bool ExecProgressDialog(const std::string& caption, const std::function<ProgressState()>& poll,
