@@ -121,6 +121,16 @@ class CampaignRun {
   std::thread thread_;  // last: it starts once everything above exists
 };
 
+// The status line after a campaign: its totals, its report and, with a
+// history, what changed since the last run.
+std::string CampaignSummary(const campaign::CampaignOutcome& out, const std::string& report) {
+  return "Campaign " + campaign::TotalsLine(out.totals) + (out.run.stopped ? " (stopped)" : "") +
+         "; report in " + report +
+         (campaign::NoFrameSent(out.totals) ? std::string("; ") + campaign::kNoFrameSent
+                                            : std::string()) +
+         (out.since_last.empty() ? std::string() : "; " + out.since_last);
+}
+
 }  // namespace
 
 void TForm1::Runcampaign1Click(QObject*) {
@@ -159,8 +169,7 @@ void TForm1::Runcampaign1Click(QObject*) {
   if (shares_port) port_.pending().Stop();
   // While the campaign reads the line, nothing else watches it.
   if (shares_port && line_watch_) line_watch_->setEnabled(false);
-  CampaignRun run(request, Ports(), {estimate.count().frames, estimate.seconds()},
-                  recorder.get());
+  CampaignRun run(request, Ports(), {estimate.count().frames, estimate.seconds()}, recorder.get());
   app_.ShowProgress(
       kCampaignCaption, [&run] { return run.Poll(); }, [&run] { run.Stop(); });
   if (shares_port && Timer1->isActive()) port_.pending().Start(port_.line());
@@ -174,12 +183,7 @@ void TForm1::Runcampaign1Click(QObject*) {
     ErrorMessage("Campaign not run", out.error);
     return;
   }
-  const std::string summary =
-      "Campaign " + campaign::TotalsLine(out.totals) + (out.run.stopped ? " (stopped)" : "") +
-      "; report in " + choice->report +
-      (campaign::NoFrameSent(out.totals) ? std::string("; ") + campaign::kNoFrameSent
-                                         : std::string()) +
-      (out.since_last.empty() ? std::string() : "; " + out.since_last);
+  const std::string summary = CampaignSummary(out, choice->report);
   SetStatus(summary);
   auto* window = new CampaignWindow(run.TakeResults(), summary, this);
   window->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,8 +8,7 @@ namespace {
 // Hands each result to the record, the watcher, then to the report.
 class Tee : public ResultSink {
  public:
-  Tee(RunRecord* record, const std::function<void(const FrameResult&)>& watch,
-      ResultSink& report)
+  Tee(RunRecord* record, const std::function<void(const FrameResult&)>& watch, ResultSink& report)
       : record_(record), watch_(watch), report_(report) {}
   void Take(FrameResult&& result) override {
     if (record_) record_->Note(result);
