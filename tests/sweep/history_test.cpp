@@ -4,6 +4,7 @@
 // browser draws; the readers --list and --frame; a replay recorded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -217,6 +218,44 @@ TEST(SweepHistory, AReplayIsRecordedAsARunOfItsOwn) {
   EXPECT_NE(replay.out.find("): 0 newly failing, 0 fixed, 0 new frames"), std::string::npos);
   const auto read = PythonReads(dir);
   EXPECT_EQ(Count(read, "run 2 replayed|1|72|0|72|0|0|0"), 1u) << ::testing::PrintToString(read);
+}
+
+// A simulation's outputs one unit off the reference in two bins: they pass
+// by the tolerance, fail bit-exact, and the judging is recorded as a run.
+TEST(SweepHistory, ASimulationsOutputsAreJudgedBitExactAndRecorded) {
+  TempDir dir;
+  ASSERT_EQ(SweepIn(dir, {"--export", "v", "constant"}).status, 0);
+  for (const std::string& line : Lines(ReadFile(dir / "v/vectors.txt"))) {
+    if (line.starts_with("#")) continue;
+    const std::string stem = line.substr(0, line.find('\t'));
+    std::vector<std::string> values = Lines(ReadFile(dir / ("v/" + stem + ".expected.hex")));
+    ASSERT_EQ(values.size(), 256u) << stem;
+    for (const auto& [part, units] : {std::pair{10, 1}, {81, -1}}) {  // bin 5 re, bin 40 im
+      char text[8];
+      std::snprintf(text, sizeof text, "%05x",
+                    static_cast<unsigned>(
+                        std::stoi(values[static_cast<std::size_t>(part)], nullptr, 16) + units) &
+                        0x3FFFFu);
+      values[static_cast<std::size_t>(part)] = text;
+    }
+    std::string out;
+    for (const std::string& v : values) out += v + "\n";
+    dir.Write("v/" + stem + ".out.hex", out);
+  }
+  EXPECT_EQ(SweepIn(dir, {"--outputs", "v"}).status, 0);
+  const ProcessResult strict = SweepIn(
+      dir, {"--outputs", "v", "--bit-exact", "--history", "nightly.db", "--label", "rtl 12"});
+  EXPECT_EQ(strict.status, 1) << strict.err;
+  EXPECT_NE(strict.out.find("totals: 7 frames, 0 passed, 7 failed"), std::string::npos)
+      << strict.out;
+  const ProcessResult read = RunProcess(
+      {"/usr/bin/python3", "-c",
+       "import sqlite3,sys\n"
+       "print(*sqlite3.connect(sys.argv[1]).execute("
+       "'SELECT label, replayed, bit_exact, failed, ports FROM runs').fetchone(), sep='|')\n",
+       dir / "nightly.db"},
+      "", dir.path());
+  EXPECT_EQ(read.out, "rtl 12|v|1|7|\n") << read.err;
 }
 
 }  // namespace

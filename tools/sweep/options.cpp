@@ -8,7 +8,8 @@ const char kUsage[] =
     "  or:  brunsvoll-sweep --replay DIR [--report DIR] [--bit-exact] [--history FILE "
     "[--label TEXT]]\n"
     "  or:  brunsvoll-sweep --export DIR [--tolerance N] SUITE...\n"
-    "  or:  brunsvoll-sweep --outputs DIR [--report DIR]\n"
+    "  or:  brunsvoll-sweep --outputs DIR [--report DIR] [--bit-exact] [--history FILE "
+    "[--label TEXT]]\n"
     "  or:  brunsvoll-sweep --history FILE --list | --frame NAME\n"
     "  or:  brunsvoll-sweep --help | --version\n"
     "\n"
@@ -179,7 +180,7 @@ const std::string& HistoryError(const Options& o, std::string& error) {
     error = "--list and --frame go one at a time";
   else if (reading &&
            (!o.ports.empty() || !o.suites.empty() || !o.report.empty() || !o.replay.empty() ||
-            !o.export_dir.empty() || !o.label.empty() || o.bit_exact))
+            !o.export_dir.empty() || !o.outputs.empty() || !o.label.empty() || o.bit_exact))
     error = "--list and --frame take only --history FILE";
   else if (!o.label.empty() && o.history.empty())
     error = "--label needs --history FILE";
