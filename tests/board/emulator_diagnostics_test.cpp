@@ -27,9 +27,9 @@ using Clock = std::chrono::steady_clock;
 // The board started in `dir` with its standard output in `dir/out` and its
 // standard error on `err_fd`, under a file-size limit when `fsize_limit` is
 // not 0. Ended with SIGTERM when it goes out of scope.
-class Emulator {
+class DiagnosedEmulator {
  public:
-  Emulator(const TempDir& dir, int err_fd, rlim_t fsize_limit) : dir_(dir) {
+  DiagnosedEmulator(const TempDir& dir, int err_fd, rlim_t fsize_limit) : dir_(dir) {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.path().c_str()) != 0) _exit(127);
@@ -46,7 +46,7 @@ class Emulator {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // SIGTERM, and SIGKILL for a board that does not end within two seconds.
-  ~Emulator() {
+  ~DiagnosedEmulator() {
     kill(pid_, SIGTERM);
     for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -55,8 +55,8 @@ class Emulator {
       waitpid(pid_, nullptr, 0);
     }
   }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+  DiagnosedEmulator(const DiagnosedEmulator&) = delete;
+  DiagnosedEmulator& operator=(const DiagnosedEmulator&) = delete;
 
   std::string Port() const {
     const std::string out = ReadFile(dir_ / "out");
@@ -123,7 +123,7 @@ TEST(EmulatorDiagnostics, AStandardErrorNobodyReadsNeverStopsTheBoard) {
   TempDir dir;
   int err[2];
   ASSERT_EQ(pipe(err), 0);
-  Emulator board(dir, err[1], 0);
+  DiagnosedEmulator board(dir, err[1], 0);
   close(err[1]);
   ASSERT_FALSE(board.Port().empty()) << ReadFile(dir / "out");
   const int line = OpenBoardLine(board.Port(), true);
@@ -155,7 +155,7 @@ TEST(EmulatorDiagnostics, AFileSizeLimitOnItsLogNeverEndsTheBoard) {
   TempDir dir;
   const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(err, 0);
-  Emulator board(dir, err, 4096);
+  DiagnosedEmulator board(dir, err, 4096);
   close(err);
   ASSERT_FALSE(board.Port().empty()) << ReadFile(dir / "out");
   const int line = OpenBoardLine(board.Port(), true);

@@ -21,7 +21,7 @@ namespace {
 
 using Samples = std::vector<std::pair<int, int>>;
 
-std::vector<std::uint8_t> Frame(const Samples& x) {
+std::vector<std::uint8_t> FrameOf(const Samples& x) {
   std::vector<std::uint8_t> bytes{0x33, 0, 0, 0x80, 0, 0, 0, 0, 128};
   for (const auto& [re, im] : x) {
     const std::uint32_t w = (static_cast<std::uint32_t>(im) & 0xFFFFu) << 16 |
@@ -84,7 +84,7 @@ TEST(ExactFigures, EveryPrintedFigureIsTheExactValueCorrectlyRounded) {
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
-    const std::vector<std::uint8_t> sent = Frame(c.x);
+    const std::vector<std::uint8_t> sent = FrameOf(c.x);
     const FixedBins answer = c.answer ? *c.answer : FixedFft(*FrameWordsOf(sent));
     const std::vector<std::string> listing =
         CheckListing(CheckBoardAnswer(sent, Answer(answer), 64));

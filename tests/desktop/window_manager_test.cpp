@@ -11,7 +11,7 @@
 namespace brunsvoll::testing {
 namespace {
 
-constexpr char kMain[] = "Brunsvoll v0.1";
+constexpr char kMainTitle[] = "Brunsvoll v0.1";
 constexpr char kGraph[] = "Graphical view";
 
 // The layout's client area, without the menu and status bars.
@@ -30,7 +30,7 @@ class UnderAWindowManager : public ::testing::Test {
     ASSERT_TRUE(x_->Up()) << "Xvfb with openbox did not come up";
     program_ = std::make_unique<DesktopProcess>(
         *x_, dir_.path(), std::vector<std::string>{"XDG_CONFIG_HOME=" + dir_.path()});
-    const auto windows = x_->WaitForWindows(kMain);
+    const auto windows = x_->WaitForWindows(kMainTitle);
     ASSERT_EQ(windows.size(), 1u) << program_->Errors();
     main_ = windows[0];
     frame_ = x_->Frame(main_);

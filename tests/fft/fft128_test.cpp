@@ -16,10 +16,9 @@ namespace {
 
 using Samples = std::array<float, kFftSize>;
 using Integers = OneBasedArray<std::int32_t, kFftSize>;
-constexpr auto kFft = TransformDirection::kFft;
-constexpr auto kIfft = TransformDirection::kIfft;
+using enum TransformDirection;
 
-std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t BitsOf(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 struct Outcome {
   Fft128Result result;
@@ -114,7 +113,7 @@ TEST(Fft128, TwiddlesFollowTheDirection) {
   for (auto [n, c] : cosines) EXPECT_EQ(FloatToStr(f[n].c), c) << n;
   EXPECT_EQ(FloatToStr(f[63].s), "-0.0490693934261799");
   for (int n = 0; n < 64; ++n) {
-    EXPECT_EQ(Bits(f[n].c), Bits(i[n].c)) << n;
+    EXPECT_EQ(BitsOf(f[n].c), BitsOf(i[n].c)) << n;
     EXPECT_EQ(f[n].s, -i[n].s) << n;
     EXPECT_LE(f[n].s, 0) << n;
   }

@@ -19,8 +19,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using Samples = std::array<float, kFftSize>;
 using Integers = OneBasedArray<std::int32_t, kFftSize>;
-constexpr auto kFft = TransformDirection::kFft;
-constexpr auto kIfft = TransformDirection::kIfft;
+using enum TransformDirection;
 
 struct Workspace {
   Samples r{}, i{};

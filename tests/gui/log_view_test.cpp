@@ -94,7 +94,7 @@ struct EditCase {
 };
 
 TEST_F(Memo, EditsThroughTheKeysAndTheUndoAndRedoOfEach) {
-  using K = QKeySequence;
+  using Seq = QKeySequence;
   const EditCase cases[] = {
       {"typing inserts at the cursor",
        "ab\n",
@@ -136,7 +136,7 @@ TEST_F(Memo, EditsThroughTheKeysAndTheUndoAndRedoOfEach) {
        "abcdef\n",
        {0, 1},
        [](Memo& t) {
-         for (int i = 0; i < 3; ++i) t.Send(K::SelectNextChar);
+         for (int i = 0; i < 3; ++i) t.Send(Seq::SelectNextChar);
          t.Send(Qt::Key_Delete);
        },
        "aef\n",
@@ -145,8 +145,8 @@ TEST_F(Memo, EditsThroughTheKeysAndTheUndoAndRedoOfEach) {
        "one\ntwo\nthree\n",
        {0, 1},
        [](Memo& t) {
-         t.Send(K::SelectNextLine);
-         t.Send(K::SelectNextLine);
+         t.Send(Seq::SelectNextLine);
+         t.Send(Seq::SelectNextLine);
          t.Type("X");
        },
        "oXhree\n",
@@ -155,8 +155,8 @@ TEST_F(Memo, EditsThroughTheKeysAndTheUndoAndRedoOfEach) {
        "one\ntwo\nthree\n",
        {2, 2},
        [](Memo& t) {
-         t.Send(K::SelectPreviousLine);
-         t.Send(K::SelectPreviousLine);
+         t.Send(Seq::SelectPreviousLine);
+         t.Send(Seq::SelectPreviousLine);
          t.Send(Qt::Key_Backspace);
        },
        "onree\n",
@@ -165,10 +165,10 @@ TEST_F(Memo, EditsThroughTheKeysAndTheUndoAndRedoOfEach) {
        "one\ntwo\n",
        {0, 0},
        [](Memo& t) {
-         t.Send(K::SelectNextLine);
-         t.Send(K::Cut);
-         t.Send(K::MoveToEndOfDocument);
-         t.Send(K::Paste);
+         t.Send(Seq::SelectNextLine);
+         t.Send(Seq::Cut);
+         t.Send(Seq::MoveToEndOfDocument);
+         t.Send(Seq::Paste);
        },
        "two\none\n",
        2},
@@ -177,7 +177,7 @@ TEST_F(Memo, EditsThroughTheKeysAndTheUndoAndRedoOfEach) {
        {0, 1},
        [](Memo& t) {
          QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\r\n3"));
-         t.Send(K::Paste);
+         t.Send(Seq::Paste);
        },
        "a1\n2\n3b\n",
        1},
@@ -223,11 +223,11 @@ TEST_F(Memo, EditsThroughTheKeysAndTheUndoAndRedoOfEach) {
     memo()->setCursorPosition(c.at);
     c.act(*this);
     EXPECT_EQ(Text(), c.after);
-    for (int i = 0; i < c.steps; ++i) Send(K::Undo);
+    for (int i = 0; i < c.steps; ++i) Send(Seq::Undo);
     EXPECT_EQ(Text(), c.before) << "undone";
-    Send(K::Undo);
+    Send(Seq::Undo);
     EXPECT_EQ(Text(), c.before) << "nothing more to undo";
-    for (int i = 0; i < c.steps; ++i) Send(K::Redo);
+    for (int i = 0; i < c.steps; ++i) Send(Seq::Redo);
     EXPECT_EQ(Text(), c.after) << "redone";
   }
 }

@@ -31,7 +31,7 @@ using testing::ReadFile;
 using testing::Stream;
 using testing::TempDir;
 
-std::span<const std::uint8_t> AsBytes(const std::string& s) {
+std::span<const std::uint8_t> SpanOf(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
@@ -84,7 +84,7 @@ class OpenPort : public ::testing::Test {
     return PosixPorts().Read(fd, into, 200ms);
   }
   std::size_t Write(const std::string& bytes) {
-    return PosixPorts().Write(fd, AsBytes(bytes), 200ms).value;
+    return PosixPorts().Write(fd, SpanOf(bytes), 200ms).value;
   }
 
   Board board;
@@ -313,7 +313,7 @@ TEST(NoPort, ReadsFailAndWritesSendNothing) {
   std::array<std::uint8_t, 16> got{};
   EXPECT_FALSE(PosixPorts().Read(-1, got, 200ms));
   const std::string bytes = "abc";
-  EXPECT_EQ(PosixPorts().Write(-1, AsBytes(bytes), 200ms).value, 0u);
+  EXPECT_EQ(PosixPorts().Write(-1, SpanOf(bytes), 200ms).value, 0u);
 }
 
 }  // namespace
