@@ -8,7 +8,9 @@
 #                    as built (a Release build, as a user and the package
 #                    build) and once under AddressSanitizer + UBSan, then
 #                    every fuzz target for a short fixed number of runs; ends
-#                    with the total over the three test runs and its time
+#                    with the total over the three test runs and its time.
+#                    The sanitizer and fuzzing builds run in the background
+#                    at idle priority, on what the others leave unused
 #   ./dev.sh fuzz [SECONDS] [TARGET...]
 #                    runs the fuzz targets (all, or those named) for SECONDS
 #                    each (default 600), as many at once as there are cores
@@ -21,7 +23,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   help2man scdoc lintian man-db
   fonts-wine locales dpkg-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   xvfb openbox x11-utils wmctrl xdotool libx11-dev
   libjs-dygraphs python3-junitparser chromium
   libsqlite3-dev
@@ -51,11 +53,12 @@ setup() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-# The project's own builds treat warnings as errors (a user's build does not).
+# The project's own builds treat warnings as errors (a user's build does not)
+# and link with lld.
 build() {  # build DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DBRUNSVOLL_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DBRUNSVOLL_WERROR=ON -DBRUNSVOLL_LLD=ON "$@" >/dev/null
   cmake --build "$dir" -j "$(jobs)"
 }
 
@@ -63,6 +66,15 @@ build() {  # build DIR [cmake options...]
 # a warning only -O3 shows cannot break them unnoticed. `start` and `test`
 # share it.
 build_main() { build build -DCMAKE_BUILD_TYPE=Release; }
+
+# The build under AddressSanitizer and UndefinedBehaviorSanitizer, without the
+# benchmarks. Its debug information is line tables only (-g1): the
+# sanitizers' reports name every frame's file and line from them, and the
+# full information would cost a tenth of the build's time.
+build_asan() {
+  build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRUNSVOLL_SANITIZE=ON -DBRUNSVOLL_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1
+}
 
 # The totals of `test`: every ctest run adds its passed and failed tests; a
 # run that fails without its summary line still fails the command.
@@ -101,9 +113,53 @@ run_tests() {  # run_tests BUILD_DIR
 }
 
 # The fuzzing build: the Qt-free libraries and the libFuzzer targets of fuzz/,
-# built by clang with AddressSanitizer and UndefinedBehaviorSanitizer.
+# built by clang with AddressSanitizer and UndefinedBehaviorSanitizer, with
+# line tables for the findings' stack traces.
 build_fuzz() {
-  build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DBRUNSVOLL_FUZZ=ON
+  build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DBRUNSVOLL_FUZZ=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+}
+
+# Builds in the background, for `test`: each runs at idle priority
+# (SCHED_IDLE, or nice 19 where that is refused), so that it takes only the
+# processor time the foreground leaves unused (most of a test run's, whose
+# tests mostly wait on ports, boards and windows) and gives way at once to a
+# test that wakes up. Each is a process group of its own, ended with all it
+# started if the command ends first. Its output is shown once it is waited
+# for; its time is the time the command waited for it, and in brackets its
+# whole time.
+background_logs=
+background_pids=()
+end_background() {
+  for p in "${background_pids[@]}"; do kill -- "-$p" 2>/dev/null || true; done
+  rm -rf "$background_logs"
+}
+
+background() {  # background NAME FUNCTION [ARGS...]: starts the function
+  local name=$1
+  shift
+  set -m
+  (
+    chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
+    start=$SECONDS
+    trap 'echo $((SECONDS - start)) >"$background_logs/$name.seconds"' EXIT
+    "$@" >"$background_logs/$name.log" 2>&1
+  ) &
+  background_pids+=("$!")
+  echo "$!" >"$background_logs/$name.pid"
+  set +m
+}
+
+waited() {  # waited NAME: waits for the background function, shows its output
+  local name=$1 start=$SECONDS status=0 pid
+  pid=$(cat "$background_logs/$name.pid")
+  wait "$pid" || status=$?
+  local others=()
+  for p in "${background_pids[@]}"; do [ "$p" = "$pid" ] || others+=("$p"); done
+  background_pids=("${others[@]}")
+  cat "$background_logs/$name.log"
+  [ "$status" -eq 0 ] || exit "$status"
+  timings+=("$name $(duration $((SECONDS - start))) ($(duration "$(cat "$background_logs/$name.seconds")") in the background)")
 }
 
 # Runs one fuzz target for a given time. Its working corpus in
@@ -143,14 +199,19 @@ case "${1:-}" in
     ;;
   test)
     started=$SECONDS
+    background_logs=$(mktemp -d)
+    trap end_background EXIT
     timed setup setup
     # A failing test run does not stop the later ones; a failing build does.
+    # The sanitizer build runs beside the first build and its tests, the
+    # fuzzing build beside the sanitizer build's tests.
+    background build-asan build_asan
     timed build build_main
     timed tests run_tests build
-    timed build-asan build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRUNSVOLL_SANITIZE=ON \
-      -DBRUNSVOLL_BENCH=OFF
+    waited build-asan
+    background build-fuzz build_fuzz
     timed tests-asan run_tests build-asan
-    timed build-fuzz build_fuzz
+    waited build-fuzz
     timed tests-fuzz run_tests build-fuzz
     echo "time: $(IFS=,; echo "${timings[*]}" | sed 's/,/, /g')"
     echo "$passed passed, $failed failed in $(duration $((SECONDS - started)))"
