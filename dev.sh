@@ -140,6 +140,7 @@ background() {  # background NAME FUNCTION [ARGS...]: starts the function
   shift
   set -m
   (
+    set +m
     chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
     start=$SECONDS
     trap 'echo $((SECONDS - start)) >"$background_logs/$name.seconds"' EXIT

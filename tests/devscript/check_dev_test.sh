@@ -12,10 +12,20 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 
 # cmake notes each call; ctest answers for each build folder as $work/ctest.BUILD says:
-# "STATUS|OUTPUT".
+# "STATUS|OUTPUT". The build of the folder named in $work/broken fails; that of
+# the folder in $work/slow takes 3 seconds and then leaves $work/finished.
 cat >"$work/bin/cmake" <<'SHIM'
 #!/bin/sh
 echo "cmake $*" >>"$DEV_TEST_WORK/calls"
+[ "$1" = --build ] || exit 0
+if [ "$2" = "$(cat "$DEV_TEST_WORK/broken" 2>/dev/null)" ]; then
+  echo "the build in $2 failed"
+  exit 3
+fi
+if [ "$2" = "$(cat "$DEV_TEST_WORK/slow" 2>/dev/null)" ]; then
+  sleep 3
+  touch "$DEV_TEST_WORK/finished"
+fi
 SHIM
 cat >"$work/bin/ctest" <<'SHIM'
 #!/bin/sh
@@ -68,4 +78,32 @@ for dir in build build-asan build-fuzz; do
     echo "$dir is not built with warnings as errors"; fail=1
   fi
 done
+# A failing build stops the command, also one that ran in the background: the
+# sanitizer build's failure is shown, and its tests and the fuzzing build's
+# never run. When the first build fails, the sanitizer build beside it is
+# ended with it.
+for c in "build-asan|" "build|build-asan"; do
+  IFS='|' read -r broken slow <<<"$c"
+  rm -f "$work/calls" "$work/finished"
+  for dir in build build-asan build-fuzz; do echo "0|100% tests passed, 0 tests failed out of 7" >"$work/ctest.$dir"; done
+  echo "$broken" >"$work/broken"
+  echo "$slow" >"$work/slow"
+  out=$(DEV_TEST_WORK=$work PATH="$work/bin:$PATH" "$source_dir/dev.sh" test 2>&1)
+  status=$?
+  if [ "$status" -ne 3 ]; then
+    echo "a failing build in $broken: exit status $status, expected 3"; fail=1
+  fi
+  if ! grep -q "^the build in $broken failed$" <<<"$out"; then
+    printf 'a failing build in %s: its output is not shown:\n%s\n' "$broken" "$out"; fail=1
+  fi
+  if grep -q "^ctest $broken\|^ctest build-fuzz\|-B build-fuzz" "$work/calls"; then
+    echo "a failing build in $broken: what needs it still ran:"; cat "$work/calls"; fail=1
+  fi
+  if [ -n "$slow" ]; then
+    sleep 4
+    if [ -e "$work/finished" ]; then echo "the build in $slow went on after the command had failed"; fail=1; fi
+  fi
+done
+rm -f "$work/broken" "$work/slow"
+
 exit $fail
