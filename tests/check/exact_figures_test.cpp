@@ -32,7 +32,7 @@ std::vector<std::uint8_t> FrameOf(const Samples& x) {
   return bytes;
 }
 
-std::vector<std::uint8_t> Answer(const FixedBins& bins) {
+std::vector<std::uint8_t> AnswerOf(const FixedBins& bins) {
   const AnswerWords words = AnswerWordsFor(bins);
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t w : words)
@@ -87,7 +87,7 @@ TEST(ExactFigures, EveryPrintedFigureIsTheExactValueCorrectlyRounded) {
     const std::vector<std::uint8_t> sent = FrameOf(c.x);
     const FixedBins answer = c.answer ? *c.answer : FixedFft(*FrameWordsOf(sent));
     const std::vector<std::string> listing =
-        CheckListing(CheckBoardAnswer(sent, Answer(answer), 64));
+        CheckListing(CheckBoardAnswer(sent, AnswerOf(answer), 64));
     std::ostringstream data;
     for (const auto& [re, im] : c.x) data << re << ' ' << im << '\n';
     for (std::size_t k = 0; k < 128; ++k) data << answer.re[k] << ' ' << answer.im[k] << '\n';

@@ -14,14 +14,14 @@ namespace brunsvoll {
 namespace {
 
 // A word of the answer replaced: bin, part, the word.
-struct Word {
+struct ReplacedWord {
   int bin;
   bool imaginary;
   std::uint32_t word;
 };
 
-Bytes WithWords(Bytes answer, const std::vector<Word>& words) {
-  for (const Word& w : words)
+Bytes WithWords(Bytes answer, const std::vector<ReplacedWord>& words) {
+  for (const ReplacedWord& w : words)
     for (int b = 0; b < 4; ++b)
       answer[8 * static_cast<std::size_t>(w.bin) + (w.imaginary ? 4 : 0) +
              static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(w.word >> (24 - 8 * b));
@@ -31,11 +31,11 @@ Bytes WithWords(Bytes answer, const std::vector<Word>& words) {
 TEST(BoardCheck, StrayHighBitsThatSignExtendPassAndAnyOthersFailAtTheirBinAndPart) {
   // The impulse (-5, 3): -5 and 3 in every bin, the words 0003FFFB and
   // 00000003 as the board sends them; values exact, tolerance 0.
-  std::vector<Word> sign_extended;
+  std::vector<ReplacedWord> sign_extended;
   for (int k = 0; k < 128; ++k) sign_extended.push_back({k, false, 0xFFFFFFFBu});
   const struct {
     const char* what;
-    std::vector<Word> words;
+    std::vector<ReplacedWord> words;
     std::vector<StrayWord> strays, bad;
     std::string verdict;
     std::vector<std::string> tagged;  // the ends of the lines of the bad words' bins

@@ -4,16 +4,11 @@
 #include <sys/stat.h>
 
 #include "campaign/frames.h"
-#include "run_process.h"
+#include "sweep_process.h"
 #include "tempdir.h"
 
 namespace brunsvoll::testing {
 namespace {
-
-ProcessResult Sweep(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), BRUNSVOLL_SWEEP);
-  return RunProcess(args, "", dir.path(), {}, 60);
-}
 
 TEST(SweepExport, TheSuitesAreWrittenAndCountedAndAFileThatIsNoFrameIsNamed) {
   TempDir dir;
