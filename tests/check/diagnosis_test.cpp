@@ -46,7 +46,7 @@ FrameWords Harmonic(int bin, long double amplitude, int at, int impulse) {
 
 AnswerWords Got(const std::vector<std::uint8_t>& bytes) { return *AnswerWordsOf(bytes); }
 
-AnswerWords BoardAnswer(const FrameWords& frame) {
+AnswerWords BoardAnswerWords(const FrameWords& frame) {
   return Got(board::EncodeBins(board::BoardFft(frame)));
 }
 
@@ -61,8 +61,8 @@ TEST(ReferenceFixedFft, AgreesWithTheVirtualBoardOnManyFrames) {
   }
   for (int bin = 0; bin < 128; bin += 3) frames.push_back(Harmonic(bin, 1023, bin, 0));
   for (const FrameWords& f : frames) {
-    ASSERT_EQ(AnswerWordsFor(FixedFft(f)), BoardAnswer(f));
-    const Diagnosis d = Diagnose(f, BoardAnswer(f));
+    ASSERT_EQ(AnswerWordsFor(FixedFft(f)), BoardAnswerWords(f));
+    const Diagnosis d = Diagnose(f, BoardAnswerWords(f));
     ASSERT_TRUE(d.bit_exact);
     EXPECT_EQ(BitExactText(d), "yes");
     EXPECT_EQ(FaultText(d), "none");
@@ -104,8 +104,8 @@ AnswerWords SignExtended(AnswerWords words) {
 
 TEST(Diagnosis, ASignExtendingBoardIsBitExactAndItsFaultsAreNamedAsASoundBoards) {
   for (std::size_t f = 0; f < std::size(kFrames); ++f) {
-    const AnswerWords answer = SignExtended(BoardAnswer(kFrames[f]));
-    EXPECT_NE(answer, BoardAnswer(kFrames[f])) << "frame " << f << " has no negative value";
+    const AnswerWords answer = SignExtended(BoardAnswerWords(kFrames[f]));
+    EXPECT_NE(answer, BoardAnswerWords(kFrames[f])) << "frame " << f << " has no negative value";
     const Diagnosis d = Diagnose(kFrames[f], answer);
     EXPECT_TRUE(d.bit_exact) << "frame " << f << ": " << BitExactText(d);
     EXPECT_EQ(FaultText(d), "none");
@@ -122,7 +122,7 @@ TEST(Diagnosis, ASignExtendingBoardIsBitExactAndItsFaultsAreNamedAsASoundBoards)
     }
   }
   // High bits that are no sign extension still make the word differ.
-  AnswerWords ones = BoardAnswer(kFrames[0]);
+  AnswerWords ones = BoardAnswerWords(kFrames[0]);
   std::size_t positive = 0;
   while ((ones[positive] & 0x20000u) != 0) ++positive;
   ones[positive] |= 0xFFFC0000u;

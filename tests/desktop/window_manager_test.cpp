@@ -132,10 +132,10 @@ TEST_F(UnderAWindowManager, QtsOwnOptionsReachQtAndStandardErrorStaysQuiet) {
       std::vector<std::string>{"XDG_CONFIG_HOME=" + dir_.path(), "DISPLAY=", "XDG_RUNTIME_DIR=",
                                "TMPDIR=" + dir_.path()},
       std::vector<std::string>{"-display", x_->display(), "-style", "Fusion"});
-  ASSERT_EQ(x_->WaitForWindows(kMain).size(), 1u) << program_->Errors();
+  ASSERT_EQ(x_->WaitForWindows(kMainTitle).size(), 1u) << program_->Errors();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    x_->Tool({"wmctrl", "-c", kMain});
-    if (x_->WaitUntilGone(kMain, std::chrono::seconds(3))) break;
+    x_->Tool({"wmctrl", "-c", kMainTitle});
+    if (x_->WaitUntilGone(kMainTitle, std::chrono::seconds(3))) break;
   }
   EXPECT_EQ(program_->Wait(), 0) << program_->Errors();
   EXPECT_EQ(program_->Errors(), "");
