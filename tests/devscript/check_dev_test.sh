@@ -13,7 +13,7 @@ mkdir "$work/bin"
 
 # cmake notes each call; ctest answers for each build folder as $work/ctest.BUILD says:
 # "STATUS|OUTPUT". The build of the folder named in $work/broken fails; that of
-# the folder in $work/slow takes 3 seconds and then leaves $work/finished.
+# the folder in $work/slow takes 2 seconds and then leaves $work/finished.
 cat >"$work/bin/cmake" <<'SHIM'
 #!/bin/sh
 echo "cmake $*" >>"$DEV_TEST_WORK/calls"
@@ -23,7 +23,7 @@ if [ "$2" = "$(cat "$DEV_TEST_WORK/broken" 2>/dev/null)" ]; then
   exit 3
 fi
 if [ "$2" = "$(cat "$DEV_TEST_WORK/slow" 2>/dev/null)" ]; then
-  sleep 3
+  sleep 2
   touch "$DEV_TEST_WORK/finished"
 fi
 SHIM
@@ -100,7 +100,7 @@ for c in "build-asan|" "build|build-asan"; do
     echo "a failing build in $broken: what needs it still ran:"; cat "$work/calls"; fail=1
   fi
   if [ -n "$slow" ]; then
-    sleep 4
+    sleep 3
     if [ -e "$work/finished" ]; then echo "the build in $slow went on after the command had failed"; fail=1; fi
   fi
 done
