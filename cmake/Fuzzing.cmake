@@ -27,8 +27,6 @@ find_package(Threads REQUIRED)
 add_subdirectory(src/campaign)
 add_subdirectory(tools/batchscript)
 add_subdirectory(tools/board)
-# The fuzz targets need the board's library, not its program.
-set_target_properties(brunsvoll-board PROPERTIES EXCLUDE_FROM_ALL ON)
 
 enable_testing()
 add_subdirectory(fuzz)

@@ -149,10 +149,11 @@ TEST(ProgramOptions, NoRuntimeFolderIsNoNoteOnStandardError) {
 TEST(ProgramOptions, AnUnwritableStandardOutputFails) {
   TempDir dir;
   for (const char* option : {"--help", "--version"}) {
-    const auto r = RunProcess({"/bin/sh", "-c",
-                               std::string("unset DISPLAY QT_QPA_PLATFORM; exec '") +
-                                   BRUNSVOLL_WORKBENCH + "' " + option + " >/dev/full"},
-                              "", dir.path(), {}, 20);
+    // Appended piece by piece: GCC 12 at -O3 sees a false out-of-bounds copy
+    // in a chain of operator+ on a temporary string.
+    std::string command = "unset DISPLAY QT_QPA_PLATFORM; exec '";
+    command.append(BRUNSVOLL_WORKBENCH).append("' ").append(option).append(" >/dev/full");
+    const auto r = RunProcess({"/bin/sh", "-c", command}, "", dir.path(), {}, 20);
     EXPECT_EQ(r.status, 1) << option;
   }
 }
