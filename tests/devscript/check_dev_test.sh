@@ -12,19 +12,23 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 
 # cmake notes each call; ctest answers for each build folder as $work/ctest.BUILD says:
-# "STATUS|OUTPUT". The build of the folder named in $work/broken fails; that of
-# the folder in $work/slow takes 2 seconds and then leaves $work/finished.
+# "STATUS|OUTPUT". The build of the folder named in $work/broken fails, once
+# the build of the folder in $work/slow (if one is named) is under way; that
+# one notes its process in $work/slow.pid and takes a minute.
 cat >"$work/bin/cmake" <<'SHIM'
 #!/bin/sh
 echo "cmake $*" >>"$DEV_TEST_WORK/calls"
 [ "$1" = --build ] || exit 0
 if [ "$2" = "$(cat "$DEV_TEST_WORK/broken" 2>/dev/null)" ]; then
+  if [ -n "$(cat "$DEV_TEST_WORK/slow" 2>/dev/null)" ]; then
+    for _ in $(seq 300); do [ -e "$DEV_TEST_WORK/slow.pid" ] && break; sleep 0.1; done
+  fi
   echo "the build in $2 failed"
   exit 3
 fi
 if [ "$2" = "$(cat "$DEV_TEST_WORK/slow" 2>/dev/null)" ]; then
-  sleep 2
-  touch "$DEV_TEST_WORK/finished"
+  echo $$ >"$DEV_TEST_WORK/slow.pid"
+  sleep 60
 fi
 SHIM
 cat >"$work/bin/ctest" <<'SHIM'
@@ -84,7 +88,7 @@ done
 # ended with it.
 for c in "build-asan|" "build|build-asan"; do
   IFS='|' read -r broken slow <<<"$c"
-  rm -f "$work/calls" "$work/finished"
+  rm -f "$work/calls" "$work/slow.pid"
   for dir in build build-asan build-fuzz; do echo "0|100% tests passed, 0 tests failed out of 7" >"$work/ctest.$dir"; done
   echo "$broken" >"$work/broken"
   echo "$slow" >"$work/slow"
@@ -100,8 +104,12 @@ for c in "build-asan|" "build|build-asan"; do
     echo "a failing build in $broken: what needs it still ran:"; cat "$work/calls"; fail=1
   fi
   if [ -n "$slow" ]; then
-    sleep 3
-    if [ -e "$work/finished" ]; then echo "the build in $slow went on after the command had failed"; fail=1; fi
+    pid=$(cat "$work/slow.pid")
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "the build in $slow went on after the command had failed"; fail=1
+      kill "$pid"
+    fi
   fi
 done
 rm -f "$work/broken" "$work/slow"
