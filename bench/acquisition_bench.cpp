@@ -2,12 +2,15 @@
 // general serial terminal (picocom, skipped when it is not installed) on the
 // same streams:
 //
-// - Stream/baud: a pseudo-terminal delivers a known stream paced at 115 200
-//   or 921 600 baud, written without waiting as a UART delivers it (what the
-//   terminal cannot take is lost and counted), while a user clicks a check
-//   box at random moments. Measured: bytes lost, whether the listing is the
-//   stream (every byte once, in order), the worst input wait against the
-//   same window idle (Idle), and the processor time per MB received.
+// - Stream/baud/interval_ms: a pseudo-terminal delivers a known stream paced
+//   at 115 200 or 921 600 baud, written without waiting as a UART delivers
+//   it (what the terminal cannot take is lost and counted), while "Start
+//   Acq" lists it every 20 or 1000 ms and a user clicks a check box at
+//   random moments. Measured: bytes lost, whether the listing is the stream
+//   (every byte once, in order), the worst input wait against the same
+//   window idle (Idle), and the processor time per MB received (with the
+//   window's thread's share of it), against the terminal's on the same
+//   stream (StreamPeer).
 // - Flood: the stream as fast as the pseudo-terminal takes it: bytes a
 //   second, and resident memory per received byte.
 // - Drawn/interval_ms: the time from a byte's arrival at the terminal to the
@@ -17,6 +20,7 @@
 // BRUNSVOLL_BENCH_SECONDS sets each run's length (60 unless set).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -61,17 +65,23 @@ double RunSeconds() {
 }
 
 // The processor time of the process's live threads, in seconds (from each
-// thread's schedstat, in nanoseconds). Taken while the window's thread and
-// the port's reader run, and after the delivering and the clicking threads
-// have ended, it is the workbench's own.
-double LiveThreadsCpuSeconds() {
-  double total = 0;
+// thread's schedstat, in nanoseconds), and of the window's thread alone.
+// Taken while the window's thread and the port's reader run, and after the
+// delivering and the clicking threads have ended, it is the workbench's own.
+struct ThreadsCpu {
+  double all = 0, window = 0;
+};
+ThreadsCpu LiveThreadsCpuSeconds() {
+  ThreadsCpu cpu;
+  const std::string window = std::to_string(getpid());
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream schedstat(task.path() / "schedstat");
     double ns = 0;
-    if (schedstat >> ns) total += ns * 1e-9;
+    if (!(schedstat >> ns)) continue;
+    cpu.all += ns * 1e-9;
+    if (task.path().filename() == window) cpu.window += ns * 1e-9;
   }
-  return total;
+  return cpu;
 }
 
 // Dialogs that answer as the run needs: the port settings and the interval.
@@ -232,17 +242,18 @@ BENCHMARK(BM_StreamPeer)
 
 void BM_Stream(benchmark::State& state) {
   const auto baud = static_cast<unsigned>(state.range(0));
+  const int interval = static_cast<int>(state.range(1));
   const double seconds = RunSeconds();
   const double rate = baud / 10.0;
   PacedLine line;
   line.RecordArrivals(false);
-  Workbench bench(line.name(), baud, 1000, true);
+  Workbench bench(line.name(), baud, interval, true);
   // The kept text grows without copying itself during the run.
   bench.ReserveListing(std::size_t(rate * seconds) * 2 + 4096);
   std::vector<double> waits;
-  double cpu = 0;
+  double cpu = 0, window_cpu = 0;
   for (auto _ : state) {
-    const double cpu_before = LiveThreadsCpuSeconds();
+    const ThreadsCpu cpu_before = LiveThreadsCpuSeconds();
     bench.Start();
     InputInjector user({{Form1->CheckBox(13), InputInjector::Action::kClick}}, 30ms, 270ms, 17);
     line.Start(testing::Stream(std::size_t(rate * seconds), 99), rate);
@@ -251,7 +262,9 @@ void BM_Stream(benchmark::State& state) {
     user.Stop();
     RunUntil([&] { return user.Handled() == user.Posted(); }, 2s);
     line.Stop();
-    cpu = LiveThreadsCpuSeconds() - cpu_before;
+    const ThreadsCpu cpu_after = LiveThreadsCpuSeconds();
+    cpu = cpu_after.all - cpu_before.all;
+    window_cpu = cpu_after.window - cpu_before.window;
     bench.Stop();
     waits = user.LatenciesMs();
   }
@@ -267,13 +280,16 @@ void BM_Stream(benchmark::State& state) {
     state.counters["p99_vs_idle"] = testing::Quantile(waits, 0.99) / idle_p99_ms[17];
   }
   state.counters["cpu_ms_per_MB"] = 1000 * cpu / std::max(mb, 1e-9);
+  state.counters["window_share"] = window_cpu / std::max(cpu, 1e-9);
   if (peer_cpu_per_mb.count(baud))
     state.counters["cpu_vs_peer"] = cpu / std::max(mb, 1e-9) / peer_cpu_per_mb[baud];
 }
 BENCHMARK(BM_Stream)
-    ->ArgName("baud")
-    ->Arg(115200)
-    ->Arg(921600)
+    ->ArgNames({"baud", "interval_ms"})
+    ->Args({115200, 20})
+    ->Args({115200, 1000})
+    ->Args({921600, 20})
+    ->Args({921600, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
