@@ -57,7 +57,7 @@ void LogView::appendLines(std::span<const std::string> lines) {
   cursor_ = anchor_ = store_.End();
   preferred_x_ = -1;
   follow_cursor_ = true;
-  if (end_only)
+  if (end_only && updates_.Shown())
     updates_.Appended(rows_, ResolvedTop(), last);
   else
     updates_.All();

@@ -10,9 +10,11 @@ void ScreenUpdates::All() {
   viewport_.update();
 }
 
+bool ScreenUpdates::Shown() const { return painted_top_ && viewport_.isVisible(); }
+
 void ScreenUpdates::Appended(const RowLayouts& rows, Row top, std::size_t changed) {
   const QRect area = viewport_.rect();
-  if (!painted_top_ || top < *painted_top_) return All();
+  if (!Shown() || top < *painted_top_) return All();
   // The rows that leave the picture at the top: how far it moves up.
   qreal moved = 0;
   for (Row row = *painted_top_; row != top;) {

@@ -36,9 +36,12 @@ class ScreenUpdates {
   void All();
   // A paint has drawn the rows from `top`.
   void Painted(Row top) { painted_top_ = top; }
+  // Whether the picture is on screen as a paint left it, with nothing due
+  // as a whole: only then can appended lines move it.
+  bool Shown() const;
   // Lines were appended at the end: blocks from `changed` on are new or
   // changed, every block before it is as it was, and `top` is the top row
-  // the view now shows (as `rows` lay it out).
+  // the view now shows (as `rows` lay it out). Only when Shown().
   void Appended(const RowLayouts& rows, Row top, std::size_t changed);
   // Only what lies in `area` (on the viewport) changed, when given.
   void Area(std::optional<QRectF> area);
