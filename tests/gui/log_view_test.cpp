@@ -394,7 +394,11 @@ TEST_F(Memo, ItPaintsTheLinesOnScreenAndNothingOnceCleared) {
 // scrolled up, a selection or a cursor elsewhere that disappear.
 TEST_F(Memo, AppendedLinesShowWhatAWholePaintShows) {
   const std::string wrapping = std::string(150, 'w') + " " + std::string(120, 'v');
-  const auto paint = [] { QApplication::processEvents(); };
+  // Painted, and (on a window system) drawn by its server.
+  const auto paint = [] {
+    QApplication::processEvents();
+    QGuiApplication::sync();
+  };
   struct Case {
     const char* name;
     int before;                        // lines in the log first
