@@ -118,35 +118,6 @@ struct ReportWriter::Files {
   }
 };
 
-void Tally(Totals& t, const FrameResult& r) {
-  t.frames++;
-  if (!r.sent.empty()) t.sent++;
-  t.seconds += r.seconds;
-  switch (r.verdict) {
-    case Verdict::kPass:
-      t.passed++;
-      break;
-    case Verdict::kFail:
-      t.failed++;
-      break;
-    case Verdict::kNoAnswer:
-      t.no_answer++;
-      break;
-    case Verdict::kOutOfRange:
-      t.out_of_range++;
-      break;
-    case Verdict::kSkipped:
-      t.skipped++;
-      break;
-  }
-}
-
-std::string TotalsLine(const Totals& t) {
-  return "totals: " + N(t.frames) + " frames, " + N(t.passed) + " passed, " + N(t.failed) +
-         " failed, " + N(t.no_answer) + " no answer, " + N(t.out_of_range) + " out of range, " +
-         N(t.skipped) + " skipped";
-}
-
 std::string SummaryLine(const FrameResult& r) {
   std::string line = EscapedName(r.name) + "  " + (r.port.empty() ? "-" : EscapedName(r.port)) +
                      "  " + VerdictText(r.verdict);
@@ -200,6 +171,7 @@ bool ReportWriter::Open(const std::string& dir, std::vector<std::string> suites,
                         const std::string& title, std::string& error) {
   dir_ = dir;
   suites_ = std::move(suites);
+  tally_ = RunTally(suites_);
   title_ = title;
   for (const std::string& d : {dir, dir + "/frames"}) {
     struct stat st {};
@@ -246,8 +218,7 @@ void ReportWriter::Take(FrameResult&& r) {
     CloseSuite();
     suite_ = r.suite;
   }
-  Tally(totals_, r);
-  Tally(suite_totals_, r);
+  tally_.Take(r);
   changes_.Count(r.since_last);
   if (!files_->summary.f) return;
   std::fprintf(files_->summary.f, "%s\n", SummaryLine(r).c_str());
@@ -317,7 +288,7 @@ void ReportWriter::KeepFrames(const FrameResult& r) {
 
 void ReportWriter::CloseSuite() {
   if (suite_ == static_cast<std::size_t>(-1)) return;
-  const Totals& t = suite_totals_;
+  const Totals& t = tally_.suites()[suite_];
   std::fprintf(files_->junit_body.f,
                "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" "
                "skipped=\"%zu\" time=\"%s\">\n",
@@ -336,7 +307,6 @@ void ReportWriter::CloseSuite() {
     write_failed_ = true;
     write_problem_ = SystemReason(errno);
   }
-  suite_totals_ = {};
 }
 
 namespace {
@@ -383,12 +353,15 @@ bool Closed(std::FILE*& f) {
 bool ReportWriter::Finish(const RunSummary& run, std::string& error,
                           const HistoryOutline* history) {
   CloseSuite();
-  const std::vector<std::string> notes = Notes(run, totals_);
+  const Totals& totals = tally_.totals();
+  const std::vector<std::string> notes = Notes(run, totals);
   html::HistoryParts parts{history, history ? SinceLastLine(changes_, *history) : "",
                            files_->newly.f, changes_.newly_failing};
-  std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals_).c_str());
+  std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals).c_str());
   if (history) std::fprintf(files_->summary.f, "%s\n", parts.since_line.c_str());
   for (const std::string& note : notes) std::fprintf(files_->summary.f, "%s\n", note.c_str());
+  for (const std::string& line : TallyLines(tally_))
+    std::fprintf(files_->summary.f, "%s\n", line.c_str());
   bool ok = Closed(files_->summary.f) && Closed(files_->csv.f) && Closed(files_->index.f);
   Replacement junit(dir_ + "/junit.xml"), page(dir_ + "/report.html");
   std::FILE* out = junit.file();
@@ -396,9 +369,9 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error,
     std::fprintf(out,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"%s\" "
                  "tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" skipped=\"%zu\" time=\"%s\">\n",
-                 XmlText(title_).c_str(), totals_.frames, totals_.failed,
-                 totals_.no_answer + totals_.skipped, totals_.out_of_range,
-                 Decimal(totals_.seconds, 3).c_str());
+                 XmlText(title_).c_str(), totals.frames, totals.failed,
+                 totals.no_answer + totals.skipped, totals.out_of_range,
+                 Decimal(totals.seconds, 3).c_str());
     Append(files_->junit_body.f, out);
     std::fputs("</testsuites>\n", out);
   }
@@ -407,7 +380,7 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error,
   out = page.file();
   std::string page_error;
   const bool page_ok =
-      out && html::WritePage(out, title_, totals_, notes, files_->rows.f, files_->chart.f,
+      out && html::WritePage(out, title_, totals, notes, files_->rows.f, files_->chart.f,
                              files_->failures.f, charts_, parts, page_error);
   const bool page_closed = page_ok && page.Commit(page_problem);
   ok = ok && junit_ok && page_ok && page_closed && !write_failed_;

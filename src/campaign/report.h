@@ -29,6 +29,7 @@
 #include "campaign/result.h"
 #include "campaign/runner.h"
 #include "campaign/since_last.h"
+#include "campaign/tally.h"
 
 namespace brunsvoll::campaign {
 
@@ -36,21 +37,6 @@ inline constexpr char kDygraphsScript[] = "/usr/share/javascript/dygraphs/dygrap
 inline constexpr char kDygraphsStyle[] = "/usr/share/javascript/dygraphs/dygraph.min.css";
 // Failing frames beyond this many get no chart of their own in the page.
 inline constexpr std::size_t kMaxBinCharts = 200;
-
-struct Totals {
-  std::size_t frames = 0, passed = 0, failed = 0, no_answer = 0, out_of_range = 0, skipped = 0;
-  std::size_t sent = 0;  // frames whose bytes went to a port (or were replayed)
-  double seconds = 0;
-};
-// What the report, standard output and the window say of a run whose frames
-// were none of them sent: nothing was judged, and the run fails. (A run with
-// no result at all says why instead: stopped, or a replay of no frame.)
-inline constexpr char kNoFrameSent[] = "no frame was sent";
-inline bool NoFrameSent(const Totals& totals) { return totals.frames > 0 && totals.sent == 0; }
-// Counts one result into the totals.
-void Tally(Totals& totals, const FrameResult& result);
-// "totals: 12 frames, 10 passed, 1 failed, 1 no answer, 0 out of range, 0 skipped"
-std::string TotalsLine(const Totals& totals);
 
 // The summary's line of one frame.
 std::string SummaryLine(const FrameResult& result);
@@ -76,7 +62,8 @@ class ReportWriter : public ResultSink {
   // be written.
   bool Finish(const RunSummary& run, std::string& error, const HistoryOutline* history = nullptr);
 
-  const Totals& totals() const { return totals_; }
+  const Totals& totals() const { return tally_.totals(); }
+  const RunTally& tally() const { return tally_; }
   const ChangeCounts& changes() const { return changes_; }
 
  private:
@@ -88,8 +75,7 @@ class ReportWriter : public ResultSink {
   std::string dir_;
   std::vector<std::string> suites_;
   std::string title_;
-  Totals totals_;
-  Totals suite_totals_;
+  RunTally tally_;
   ChangeCounts changes_;
   std::size_t suite_ = static_cast<std::size_t>(-1);
   std::size_t charts_ = 0;

@@ -375,8 +375,13 @@ TEST(CheckBatch, AFrameTheTransformOverflowsInsideIsJudgedByBitExactness) {
     EXPECT_EQ(verdicts[0].rfind(c.verdict, 0), 0u) << c.fault << ": " << verdicts[0];
     EXPECT_NE(verdicts[0].find("(" + rule + "), RMS "), std::string::npos) << verdicts[0];
     const std::vector<std::string> listing = LastListing(r.out);
-    ASSERT_GE(listing.size(), 2u + 128 + 6) << r.out;
-    EXPECT_EQ(listing[2 + 128 + 5].rfind(c.judged, 0), 0u) << listing[2 + 128 + 5];
+    ASSERT_GE(listing.size(), 2u + 128 + 7) << r.out;
+    // Under the SQNR, for the board's own answer, the line that says why it
+    // is below 0 dB: the wraps' errors outweigh the signal.
+    const bool note = listing[2 + 128 + 3].starts_with("SQNR below 0 dB: ");
+    EXPECT_EQ(note, !*c.fault) << c.fault << ": " << listing[2 + 128 + 3];
+    const std::string& judged = listing[2 + 128 + 5 + (note ? 1 : 0)];
+    EXPECT_EQ(judged.rfind(c.judged, 0), 0u) << judged;
   }
 }
 
