@@ -63,7 +63,7 @@ struct FrameResult {
   // extension; "" when nothing was compared.
   std::string fault;
   bool out_of_range = false;      // the exact transform leaves the 18-bit range at a bin
-  bool below_resolution = false;  // the check's BelowResolution: the SQNR says nothing
+  bool sqnr_says_nothing = false;  // the check's SqnrSaysNothing (frames below its resolution)
   std::string sqnr_note;          // why the SQNR is below 0 dB (the check's), or ""
   std::string check_line;  // the check's "PASS ..."/"FAIL ..." line, or why nothing was checked
   double seconds = 0;      // from sending the frame to the end of the check

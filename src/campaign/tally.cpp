@@ -131,7 +131,7 @@ RunTally::Place RunTally::Take(const FrameResult& r) {
   }
   Tally(suites_[r.suite], r);
   if (r.checked && r.out_of_range) ++out_of_range_;
-  if (r.below_resolution) Count(below_resolution_, r);
+  if (r.sqnr_says_nothing) Count(sqnr_says_nothing_, r);
   if (r.verdict == Verdict::kPass) return {};
   std::string key = KeyOf(r);
   const auto same = [&](const DiagnosisGroup& g) { return g.verdict == r.verdict && g.key == key; };
@@ -170,13 +170,13 @@ std::string GroupHead(const DiagnosisGroup& g) {
 
 std::string GroupNames(const DiagnosisGroup& g) { return Joined(g.first, g.frames); }
 
-std::string BelowResolutionLine(const RunTally& t) {
-  if (t.below_resolution() == 0) return "";
-  const std::size_t n = t.below_resolution();
+std::string SqnrSaysNothingLine(const RunTally& t) {
+  if (t.sqnr_says_nothing() == 0) return "";
+  const std::size_t n = t.sqnr_says_nothing();
   return Frames(n) + (n == 1 ? " has" : " have") +
          " an SQNR that says nothing of the board: the exact transform is below the resolution "
          "of the fixed-point transform, whose reference FFT reaches 0 dB or less there (" +
-         Joined(t.first_below_resolution(), n) + ")";
+         Joined(t.first_sqnr_says_nothing(), n) + ")";
 }
 
 std::vector<std::string> TallyLines(const RunTally& t) {
@@ -188,7 +188,7 @@ std::vector<std::string> TallyLines(const RunTally& t) {
   for (const std::size_t g : t.Ranked())
     lines.push_back("diagnosis " + GroupHead(t.groups()[g]) + "  (" +
                     GroupNames(t.groups()[g]) + ")");
-  if (const std::string note = BelowResolutionLine(t); !note.empty()) lines.push_back(note);
+  if (const std::string note = SqnrSaysNothingLine(t); !note.empty()) lines.push_back(note);
   return lines;
 }
 

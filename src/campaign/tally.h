@@ -95,10 +95,10 @@ class RunTally {
   // OF RANGE; within a verdict the groups of more frames first, then the
   // earlier.
   std::vector<std::size_t> Ranked() const;
-  // The frames whose exact transform is below the fixed-point transform's
-  // resolution (their SQNR says nothing of the board), and the first few.
-  std::size_t below_resolution() const { return below_resolution_.frames; }
-  const std::vector<FrameRef>& first_below_resolution() const { return below_resolution_.first; }
+  // The frames whose SQNR says nothing of the board (their exact transform
+  // is below the fixed-point transform's resolution), and the first few.
+  std::size_t sqnr_says_nothing() const { return sqnr_says_nothing_.frames; }
+  const std::vector<FrameRef>& first_sqnr_says_nothing() const { return sqnr_says_nothing_.first; }
   // The frames judged whose exact transform leaves the 18-bit range at a
   // bin, whatever their verdict.
   std::size_t out_of_range() const { return out_of_range_; }
@@ -108,7 +108,7 @@ class RunTally {
   Totals totals_;
   std::vector<Totals> suites_;
   std::vector<DiagnosisGroup> groups_;
-  DiagnosisGroup below_resolution_;
+  DiagnosisGroup sqnr_says_nothing_;
   std::size_t out_of_range_ = 0;
 };
 
@@ -122,8 +122,8 @@ std::string GroupNames(const DiagnosisGroup& group);
 // FAIL  81 frames  flip-bit: ...  (impulse-0-1, ...)"), and the frames
 // below the resolution, when any.
 std::vector<std::string> TallyLines(const RunTally& tally);
-// "7 frames have an SQNR below 0 dB that says nothing of the board: ..."
-// ("" when none).
-std::string BelowResolutionLine(const RunTally& tally);
+// "7 frames have an SQNR that says nothing of the board: ..." ("" when
+// none).
+std::string SqnrSaysNothingLine(const RunTally& tally);
 
 }  // namespace brunsvoll::campaign

@@ -231,4 +231,8 @@ bool BelowResolution(const BoardCheck& c) {
          c.reference_noise >= c.signal;
 }
 
+bool SqnrSaysNothing(const BoardCheck& c) {
+  return BelowResolution(c) && c.pass && c.noise > c.signal;
+}
+
 }  // namespace brunsvoll

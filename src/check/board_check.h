@@ -145,5 +145,9 @@ BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
 // while the rounding of seven stages errs by up to 4. An SQNR there says
 // nothing of the board.
 bool BelowResolution(const BoardCheck& check);
+// Whether the check's SQNR says nothing of the board: it is below 0 dB on a
+// frame below the resolution (BelowResolution) whose errors pass the check,
+// so that the errors are the transform's rounding, not the board's fault.
+bool SqnrSaysNothing(const BoardCheck& check);
 
 }  // namespace brunsvoll

@@ -170,7 +170,7 @@ std::string CheckSummaryText(const BoardCheck& c) {
 std::string SqnrNoteText(const BoardCheck& c) {
   if (!c.checked || c.signal == 0 || c.noise <= c.signal) return "";
   const std::string below = "SQNR below 0 dB: ";
-  if (BelowResolution(c))
+  if (SqnrSaysNothing(c))
     return below + "the exact transform of this frame (at most " + FixedText(LargestExact(c), 2) +
            " in any part) is below the resolution of the fixed-point transform, whose reference "
            "FFT reaches " +

@@ -32,8 +32,8 @@ std::vector<std::string> CheckListing(const BoardCheck& check);
 std::string CheckSummaryText(const BoardCheck& check);
 
 // Why an SQNR below 0 dB reads so, for the line under it: "" when the SQNR
-// is 0 dB or more, infinite or undefined. On a frame below the fixed-point
-// transform's resolution (BelowResolution): "SQNR below 0 dB: the exact
+// is 0 dB or more, infinite or undefined. Where it says nothing of the
+// board (SqnrSaysNothing): "SQNR below 0 dB: the exact
 // transform of this frame (at most 1.00 in any part) is below the
 // resolution of the fixed-point transform, whose reference FFT reaches -1.1
 // dB here; the figure says nothing of the board"; else "SQNR below 0 dB:

@@ -115,8 +115,8 @@ TEST(RunTally, FramesFailingAlikeMakeOneGroupWithTheirCountAndFirstNames) {
   EXPECT_EQ(CountsText(tally.suites()[1]),
             "51 frames, 2 passed, 45 failed, 2 no answer, 1 out of range, 1 skipped");
   // The one-unit impulse: its SQNR says nothing of the board.
-  EXPECT_EQ(tally.below_resolution(), 1u);
-  EXPECT_EQ(tally.first_below_resolution().front().name, "impulse-5-1");
+  EXPECT_EQ(tally.sqnr_says_nothing(), 1u);
+  EXPECT_EQ(tally.first_sqnr_says_nothing().front().name, "impulse-5-1");
   EXPECT_EQ(tally.out_of_range(), 1u);
   const std::vector<std::string> lines = TallyLines(tally);
   ASSERT_EQ(lines.size(), 2u + 7 + 1);
