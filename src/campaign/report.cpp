@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "campaign/report_files.h"
@@ -217,8 +218,10 @@ void ReportWriter::Take(FrameResult&& r) {
   if (r.suite != suite_) {
     CloseSuite();
     suite_ = r.suite;
+    spans_.push_back({r.suite, r.index, r.index});
   }
-  tally_.Take(r);
+  spans_.back().last = r.index;
+  const RunTally::Place place = tally_.Take(r);
   changes_.Count(r.since_last);
   if (!files_->summary.f) return;
   std::fprintf(files_->summary.f, "%s\n", SummaryLine(r).c_str());
@@ -251,10 +254,18 @@ void ReportWriter::Take(FrameResult&& r) {
   }
   c += "    </testcase>\n";
   std::fputs(c.c_str(), files_->junit_suite.f);
-  std::fputs(html::TableRow(r).c_str(), files_->rows.f);
+  std::fputs(html::TableRow(r, place.group).c_str(), files_->rows.f);
   std::fputs(html::ChartRow(r).c_str(), files_->chart.f);
-  if (r.verdict == Verdict::kFail && charts_ < kMaxBinCharts)
-    std::fputs(html::FailureSection(r, charts_++).c_str(), files_->failures.f);
+  // A group's first frame is its section's; the charts of its first few
+  // frames go into the page, the rest are counted.
+  if (place.group != RunTally::kNoGroup) {
+    if (place.member == 0) {
+      intros_.resize(std::max(intros_.size(), place.group + 1));
+      intros_[place.group] = html::GroupIntro(r);
+    }
+    if (place.member < kGroupCharts && r.checked)
+      std::fputs(html::BinData(r).c_str(), files_->failures.f);
+  }
   if (r.since_last.change == Change::kNewlyFailing)
     std::fputs(html::NewlyFailingRow(r).c_str(), files_->newly.f);
   if (r.verdict != Verdict::kPass && !r.sent.empty()) KeepFrames(r);
@@ -379,9 +390,10 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error,
   const bool junit_ok = junit.Commit(junit_problem);
   out = page.file();
   std::string page_error;
-  const bool page_ok =
-      out && html::WritePage(out, title_, totals, notes, files_->rows.f, files_->chart.f,
-                             files_->failures.f, charts_, parts, page_error);
+  const html::PageParts page_parts{files_->rows.f, files_->chart.f, files_->failures.f,
+                                   &intros_,       &spans_,         &parts};
+  const bool page_ok = out && html::WritePage(out, title_, tally_, VerdictLine(totals, run), notes,
+                                              page_parts, page_error);
   const bool page_closed = page_ok && page.Commit(page_problem);
   ok = ok && junit_ok && page_ok && page_closed && !write_failed_;
   if (!ok) {

@@ -145,11 +145,16 @@ RunTally::Place RunTally::Take(const FrameResult& r) {
     }
   }
   if (found == groups_.end()) {
-    groups_.push_back({r.verdict, key, 0, {}});
+    DiagnosisGroup group;
+    group.verdict = r.verdict;
+    group.key = key;
+    groups_.push_back(std::move(group));
     found = groups_.end() - 1;
   }
   const Place place{static_cast<std::size_t>(found - groups_.begin()), found->frames};
   Count(*found, r);
+  if (std::string lost = InputLostLine(r); !lost.empty() && found->lost_input++ < kGroupNames)
+    found->first_lost.push_back({{r.index, r.name}, std::move(lost)});
   return place;
 }
 

@@ -65,6 +65,10 @@ struct DiagnosisGroup {
   std::string key;
   std::size_t frames = 0;
   std::vector<FrameRef> first;  // the first kGroupNames frames, in the campaign's order
+  // Those whose answer lost input on the port (InputLostLine), and the first
+  // kGroupNames of them with that line.
+  std::size_t lost_input = 0;
+  std::vector<std::pair<FrameRef, std::string>> first_lost;
 };
 
 inline constexpr std::size_t kGroupNames = 8;

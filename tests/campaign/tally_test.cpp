@@ -53,7 +53,7 @@ FrameResult Judged(const std::string& name, Spoil spoil, std::size_t index, std:
     case Spoil::kSkip:
       break;
   }
-  Judge(frame, answer, std::nullopt, r);
+  Judge(frame, answer, JudgeRules{}, r);
   return r;
 }
 
@@ -62,9 +62,13 @@ TEST(RunTally, FramesFailingAlikeMakeOneGroupWithTheirCountAndFirstNames) {
   std::size_t index = 0;
   std::vector<RunTally::Place> flips;
   // 81 frames with the same flipped bit, whatever their figures.
-  for (int n = 0; n < 81; ++n)
-    flips.push_back(tally.Take(
-        Judged("random-" + std::to_string(n) + "-1", Spoil::kFlip37, index++, n < 40 ? 0 : 1)));
+  for (int n = 0; n < 81; ++n) {
+    FrameResult r =
+        Judged("random-" + std::to_string(n) + "-1", Spoil::kFlip37, index++, n < 40 ? 0 : 1);
+    if (n == 30) r.input_lost = 2;  // the port lost input while its answer came
+    if (n == 31) r.input_lost = 0;  // counted: nothing lost
+    flips.push_back(tally.Take(r));
+  }
   const struct {
     const char* name;
     Spoil spoil;
@@ -96,6 +100,10 @@ TEST(RunTally, FramesFailingAlikeMakeOneGroupWithTheirCountAndFirstNames) {
   EXPECT_EQ(GroupNames(g[0]),
             "random-0-1, random-1-1, random-2-1, random-3-1, random-4-1, random-5-1, random-6-1, "
             "random-7-1 and 73 more");
+  EXPECT_EQ(g[0].lost_input, 1u);
+  ASSERT_EQ(g[0].first_lost.size(), 1u);
+  EXPECT_EQ(g[0].first_lost[0].first.name, "random-30-1");
+  EXPECT_EQ(g[0].first_lost[0].second, "input lost while the answer came: 2 overruns");
   EXPECT_EQ(GroupHead(g[1]), "FAIL  1 frame  flip-bit: bit 8 of bin 5's real word");
   // Answers no fault reproduces, whose closest faults differ, are one group.
   EXPECT_EQ(GroupHead(g[2]), "FAIL  2 frames  unknown");
