@@ -126,17 +126,22 @@ void BM_ReportRender(benchmark::State& state) {
   Write(dir + "/report", Judged(true), frames);
   bool drawn = false;
   for (auto _ : state) {
-    const auto r = testing::RunProcess(
-        {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
-         "--user-data-dir=" + dir + "/chromium", "--window-size=1280,1000", "--dump-dom",
-         "file://" + dir + "/report/report.html"},
-        "", dir, {"HOME=" + dir}, 120);
+    const auto r =
+        testing::RunProcess({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                             "--user-data-dir=" + dir + "/chromium", "--window-size=1280,1000",
+                             "--dump-dom", "file://" + dir + "/report/report.html"},
+                            "", dir, {"HOME=" + dir}, 120);
     drawn = r.status == 0 && r.out.find("data-charts-drawn") != std::string::npos;
   }
   state.counters["charts_drawn"] = drawn ? 1 : 0;
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ReportRender)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ReportRender)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace brunsvoll::bench

@@ -187,7 +187,8 @@ void TForm1::Runcampaign1Click(QObject*) {
   SetStatus(summary);
   auto* window = new CampaignWindow(run.TakeResults(), summary, out.tally, out.run, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  connect(window, &CampaignWindow::SizeChanged, this, [this](QSize size) { SetCampaignSize(size); });
+  connect(window, &CampaignWindow::SizeChanged, this,
+          [this](QSize size) { SetCampaignSize(size); });
   window->Fit(this, campaign_size_);
   window->show();
   if (out.status == campaign::CampaignStatus::kNotRun)

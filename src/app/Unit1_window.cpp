@@ -113,6 +113,6 @@ void TForm1::PlaceGraphWindow(TForm2* window) {
   // The start place is the graph window's own; a place set is kept on the
   // screen.
   if (!graph_place_) return;
-  window->move(
-      brunsvoll::Within(*graph_place_, window->size(), brunsvoll::ScreenRoom(*graph_place_, kClientSize)));
+  window->move(brunsvoll::Within(*graph_place_, window->size(),
+                                 brunsvoll::ScreenRoom(*graph_place_, kClientSize)));
 }

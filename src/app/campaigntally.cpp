@@ -33,8 +33,8 @@ QTableWidget* TallyTable(const char* name, const QStringList& heads, int rows) {
   t->horizontalHeader()->setStretchLastSection(true);
   const int row = t->verticalHeader()->defaultSectionSize();
   const int shown = std::max(1, std::min(rows, kTallyRows));
-  t->setFixedHeight(t->horizontalHeader()->sizeHint().height() + shown * row +
-                    2 * t->frameWidth() + (rows > kTallyRows ? 0 : 2));
+  t->setFixedHeight(t->horizontalHeader()->sizeHint().height() + shown * row + 2 * t->frameWidth() +
+                    (rows > kTallyRows ? 0 : 2));
   return t;
 }
 
@@ -53,8 +53,7 @@ QWidget* CampaignWindow::BuildTally(const campaign::RunTally& tally,
   auto* top = new QWidget;
   auto* column = new QVBoxLayout(top);
   column->setContentsMargins(0, 0, 0, 0);
-  const bool passed =
-      campaign::StatusOf(tally.totals(), run) == campaign::CampaignStatus::kPassed;
+  const bool passed = campaign::StatusOf(tally.totals(), run) == campaign::CampaignStatus::kPassed;
   verdict_ = new QLabel(NameToText(campaign::VerdictLine(tally.totals(), run)));
   verdict_->setObjectName(QStringLiteral("CampaignVerdict"));
   QFont bold = verdict_->font();
@@ -96,8 +95,8 @@ void CampaignWindow::FillSuites(const campaign::RunTally& tally) {
     const campaign::Totals& t = tally.suites()[shown[i]];
     const int r = static_cast<int>(i);
     suites_->setItem(r, 0, Item(campaign::EscapedName(tally.suite_names()[shown[i]])));
-    const std::size_t counts[] = {t.frames, t.passed, t.failed, t.no_answer, t.out_of_range,
-                                  t.skipped};
+    const std::size_t counts[] = {t.frames,    t.passed,       t.failed,
+                                  t.no_answer, t.out_of_range, t.skipped};
     for (int c = 0; c < 6; ++c)
       suites_->setItem(r, c + 1, Item(std::to_string(counts[c]), Qt::AlignRight));
   }

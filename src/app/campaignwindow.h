@@ -54,8 +54,7 @@ class CampaignWindow : public QWidget {
   // `summary`: the totals line and the report's folder; `tally` and `run`:
   // what the report's page says of the run at its top.
   CampaignWindow(std::vector<campaign::FrameResult> results, const std::string& summary,
-                 const campaign::RunTally& tally, const campaign::RunSummary& run,
-                 QWidget* parent);
+                 const campaign::RunTally& tally, const campaign::RunSummary& run, QWidget* parent);
 
   QLabel* verdict() const { return verdict_; }
   QTableWidget* suites() const { return suites_; }

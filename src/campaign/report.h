@@ -85,9 +85,9 @@ struct SuiteSpan {
 
 // What the page is put together from.
 struct PageParts {
-  std::FILE* rows = nullptr;   // TableRow of every frame
-  std::FILE* chart = nullptr;  // ChartRow of every frame
-  std::FILE* bins = nullptr;   // BinData of the groups' first frames
+  std::FILE* rows = nullptr;                         // TableRow of every frame
+  std::FILE* chart = nullptr;                        // ChartRow of every frame
+  std::FILE* bins = nullptr;                         // BinData of the groups' first frames
   const std::vector<std::string>* intros = nullptr;  // GroupIntro of each group's first frame
   const std::vector<SuiteSpan>* spans = nullptr;
   const HistoryParts* history = nullptr;
@@ -138,7 +138,7 @@ class ReportWriter : public ResultSink {
   RunTally tally_;
   ChangeCounts changes_;
   std::size_t suite_ = static_cast<std::size_t>(-1);
-  std::vector<std::string> intros_;    // each group's first frame, for its section
+  std::vector<std::string> intros_;     // each group's first frame, for its section
   std::vector<html::SuiteSpan> spans_;  // the suites' frames, for the charts
   bool write_failed_ = false;
   std::string write_problem_;  // why, when known

@@ -6,9 +6,9 @@
 // its first frame's chart of the error per bin, the max error and the SQNR
 // of every frame (points coloured and banded by suite, the max error on a
 // logarithmic axis, the frames whose figures say nothing of the board left
-// out), the history's last runs, and the table of every frame. The charts are drawn by dygraphs,
-// whose installed script and style are written into the page when it is
-// made.
+// out), the history's last runs, and the table of every frame. The charts
+// are drawn by dygraphs, whose installed script and style are written into
+// the page when it is made.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -18,23 +18,14 @@
 #include <sstream>
 
 #include "campaign/report.h"
+#include "campaign/report_page.h"
 #include "campaign/report_script.h"
 #include "campaign/text.h"
 #include "core/failure_reasons.h"
 
 namespace brunsvoll::campaign::html {
-namespace {
 
-// The suites' colours, in the order of their frames; the script colours
-// the points by the same list.
-const char* const kSuiteColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
-                                     "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
-
-std::string N(std::size_t n) { return std::to_string(n); }
-
-std::string Frames(std::size_t n) { return N(n) + (n == 1 ? " frame" : " frames"); }
-
-std::string Cell(const std::string& text, const char* cls = nullptr) {
+std::string Cell(const std::string& text, const char* cls) {
   return std::string("<td") + (cls ? std::string(" class=\"") + cls + "\"" : "") + ">" +
          XmlText(text) + "</td>";
 }
@@ -46,12 +37,10 @@ std::string ClassOf(Verdict v) {
   return c;
 }
 
-// The verdict as the page colours it.
 std::string VerdictSpan(Verdict v) {
   return "<span class=\"" + ClassOf(v) + "\">" + VerdictText(v) + "</span>";
 }
 
-// A link to a frame's row in the table.
 std::string FrameLink(std::size_t index, const std::string& name) {
   return "<a href=\"#frame-" + N(index + 1) + "\">" + XmlText(EscapedName(name)) + "</a>";
 }
@@ -63,9 +52,6 @@ void Copy(std::FILE* part, std::FILE* out) {
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, part)) > 0;) std::fwrite(buf, 1, n, out);
 }
 
-// Text for a JavaScript string in double quotes inside a script element:
-// quotes, backslashes, control characters and the characters that could end
-// the element written as escapes.
 std::string JsText(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -81,87 +67,20 @@ std::string JsText(const std::string& text) {
   return out;
 }
 
-// The same in its quotes (built by appending: GCC 12 at -O3 warns about
-// "\"" + a temporary).
 std::string JsString(const std::string& text) {
+  // Built by appending (GCC 12 at -O3 warns about "\"" + a temporary).
   std::string quoted = "\"";
   quoted += JsText(text);
   quoted += "\"";
   return quoted;
 }
 
-// The run where a failing frame's present failures started, when a history
-// is kept.
-std::string StartedToFail(const FrameResult& r) {
-  const SinceLast& s = r.since_last;
-  if (s.change == Change::kNotKept || s.first_failed.empty()) return "";
-  std::string p = "<p class=\"since\">started to fail in the run ";
-  p += XmlText(EscapedName(s.first_failed));
-  p += " (";
-  p += XmlText(s.first_failed_started);
-  p += ")";
-  if (s.change == Change::kNewlyFailing) {
-    p += ", this one; it passed in ";
-    p += XmlText(EscapedName(s.last_label));
-  }
-  p += "</p>\n";
-  return p;
-}
+namespace {
 
-// With a history: what changed since its last run, and the newly failing
-// frames.
-void WriteNewlyFailing(std::FILE* out, const HistoryParts& h) {
-  if (!h.outline) return;
-  std::fprintf(out, "<p class=\"since\">%s</p>\n", XmlText(h.since_line).c_str());
-  const std::string last = h.outline->last ? EscapedName(h.outline->last->label) : "";
-  std::fprintf(out, "<h2>Newly failing%s%s</h2>\n", last.empty() ? "" : " since ",
-               XmlText(last).c_str());
-  if (h.newly_failing == 0) {
-    std::fputs("<p>none</p>\n", out);
-    return;
-  }
-  std::fputs(
-      "<table id=\"newly-failing\">\n<tr><th>#</th><th>frame</th><th>port</th>"
-      "<th>verdict</th><th>check</th><th>diagnosis</th></tr>\n",
-      out);
-  Copy(h.newly, out);
-  std::fputs("</table>\n", out);
-}
-
-// With a history: the chart of its last runs.
-void WriteHistoryChart(std::FILE* out, const HistoryParts& h) {
-  if (!h.outline) return;
-  std::fprintf(out,
-               "<h2>The history's last %zu runs</h2>\n<div class=\"chart\" "
-               "id=\"history-chart\"></div>\n",
-               h.outline->runs.size());
-}
-
-// The history chart's data and each run's label.
-void WriteHistoryData(std::FILE* out, const HistoryParts* h) {
-  std::string data = "var historyData = [\n", labels = "var historyLabels = {";
-  if (h && h->outline) {
-    for (const RunPoint& p : h->outline->runs) {
-      data += "[";
-      data += std::to_string(p.id);
-      data += ",";
-      data += std::to_string(p.passed);
-      data += ",";
-      data += std::to_string(p.failing);
-      data += ",";
-      data += p.sqnr_median ? Decimal(static_cast<long double>(*p.sqnr_median), 2) : "null";
-      data += "],\n";
-      labels += std::to_string(p.id);
-      labels += ": \"";
-      labels += JsText(EscapedName(p.label) + ", " + p.started);
-      labels += "\", ";
-    }
-  }
-  data += "];\n";
-  labels += "};\n";
-  std::fputs(data.c_str(), out);
-  std::fputs(labels.c_str(), out);
-}
+// The suites' colours, in the order of their frames; the script colours
+// the points by the same list.
+const char* const kSuiteColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
+                                     "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
 
 bool ReadInstalled(const char* path, std::string& content, std::string& error) {
   std::ifstream in(path, std::ios::binary);
@@ -222,14 +141,16 @@ void WriteTally(std::FILE* out, const RunTally& tally) {
     const DiagnosisGroup& g = tally.groups()[i];
     const std::string key = XmlText(g.key);
     std::string names;
-    for (const FrameRef& f : g.first) names += (names.empty() ? "" : ", ") + FrameLink(f.index, f.name);
+    for (const FrameRef& f : g.first)
+      names += (names.empty() ? "" : ", ") + FrameLink(f.index, f.name);
     if (g.frames > g.first.size()) names += " and " + N(g.frames - g.first.size()) + " more";
-    std::fprintf(out, "<tr><td class=\"t\">%s</td><td>%zu</td><td class=\"t\">%s</td>"
-                      "<td class=\"t\">%s</td></tr>\n",
-                 VerdictSpan(g.verdict).c_str(), g.frames,
-                 Failing(g) ? ("<a href=\"#group-" + N(i) + "\">" + key + "</a>").c_str()
-                            : key.c_str(),
-                 names.c_str());
+    std::fprintf(
+        out,
+        "<tr><td class=\"t\">%s</td><td>%zu</td><td class=\"t\">%s</td>"
+        "<td class=\"t\">%s</td></tr>\n",
+        VerdictSpan(g.verdict).c_str(), g.frames,
+        Failing(g) ? ("<a href=\"#group-" + N(i) + "\">" + key + "</a>").c_str() : key.c_str(),
+        names.c_str());
   }
   std::fputs("</table>\n", out);
 }
@@ -249,8 +170,9 @@ std::string LeftOut(const RunTally& tally, bool sqnr) {
   for (std::size_t i = 0; i < parts.size(); ++i)
     text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
   if (!text.empty()) text = "Left out: " + text + ".";
-  if (!sqnr) text += (text.empty() ? "" : " ") + std::string("A max error below ") +
-                     Decimal(kLogFloor, 2) + " is drawn at " + Decimal(kLogFloor, 2) + ".";
+  if (!sqnr)
+    text += (text.empty() ? "" : " ") + std::string("A max error below ") + Decimal(kLogFloor, 2) +
+            " is drawn at " + Decimal(kLogFloor, 2) + ".";
   return text;
 }
 
@@ -298,8 +220,8 @@ void WriteGroup(std::FILE* out, const RunTally& tally, std::size_t i, std::size_
   for (std::size_t k = 0; k < g.first.size(); ++k)
     s += (k ? ", " : "") + FrameLink(g.first[k].index, g.first[k].name);
   if (g.frames > g.first.size()) s += " and " + N(g.frames - g.first.size()) + " more";
-  s += " (<a href=\"#frames\" data-show-group=\"" + N(i) + "\" data-label=\"" +
-       XmlText(g.key) + "\">only these in the table</a>)</p>\n";
+  s += " (<a href=\"#frames\" data-show-group=\"" + N(i) + "\" data-label=\"" + XmlText(g.key) +
+       "\">only these in the table</a>)</p>\n";
   if (charts)
     for (std::size_t k = 1; k < std::min(g.first.size(), kGroupCharts); ++k)
       s += "<details class=\"more\"><summary>" + XmlText(EscapedName(g.first[k].name)) +
@@ -387,11 +309,10 @@ std::string TableRow(const FrameResult& r, std::size_t group) {
     row += Cell(Decimal(r.max_error, 2)) + Cell(N(static_cast<std::size_t>(r.max_bin))) +
            Cell(r.max_imaginary ? "im" : "re") + Cell(Decimal(r.rms, 2));
     // An SQNR that says nothing of the board is greyed, and says why.
-    row += r.sqnr_note.empty() ? Cell(SqnrText(r))
-                               : std::string("<td") +
-                                     (r.sqnr_says_nothing ? " class=\"sqnr-nothing\"" : "") +
-                                     " title=\"" + XmlText(r.sqnr_note) + "\">" +
-                                     XmlText(SqnrText(r)) + "</td>";
+    row += r.sqnr_note.empty()
+               ? Cell(SqnrText(r))
+               : std::string("<td") + (r.sqnr_says_nothing ? " class=\"sqnr-nothing\"" : "") +
+                     " title=\"" + XmlText(r.sqnr_note) + "\">" + XmlText(SqnrText(r)) + "</td>";
   } else {
     row += "<td></td><td></td><td></td><td></td><td></td>";
   }
@@ -402,21 +323,14 @@ std::string TableRow(const FrameResult& r, std::size_t group) {
   return row + "</tr>\n";
 }
 
-std::string NewlyFailingRow(const FrameResult& r) {
-  return "<tr class=\"" + ClassOf(r.verdict) + "\">" + Cell(N(r.index + 1)) +
-         "<td class=\"t\">" + FrameLink(r.index, r.name) + "</td>" +
-         Cell(EscapedName(r.port), "t") + "<td class=\"t\">" + VerdictSpan(r.verdict) + "</td>" +
-         Cell(r.check_line, "t") + Cell(r.diagnosis, "t") + "</tr>\n";
-}
-
 std::string ChartRow(const FrameResult& r) {
   // Only what says something of the board: the frames compared whose exact
   // transform is in range, and of those the SQNRs that mean something.
-  const bool judged = r.checked && !r.out_of_range &&
-                      (r.verdict == Verdict::kPass || r.verdict == Verdict::kFail);
+  const bool judged =
+      r.checked && !r.out_of_range && (r.verdict == Verdict::kPass || r.verdict == Verdict::kFail);
   const std::string sqnr = SqnrText(r);
-  const bool finite = judged && !r.sqnr_says_nothing && sqnr != "inf" && sqnr != "-inf" &&
-                      sqnr != "undefined";
+  const bool finite =
+      judged && !r.sqnr_says_nothing && sqnr != "inf" && sqnr != "-inf" && sqnr != "undefined";
   // Built by appending (GCC 12 at -O3 warns about "[" + a temporary).
   std::string row = "[";
   row += N(r.index + 1);
@@ -460,8 +374,8 @@ bool WritePage(std::FILE* out, const std::string& title, const RunTally& tally,
   std::fprintf(
       out, "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>%s</title>\n",
       t.c_str());
-  std::fprintf(out, "<style>\n%s\n%s</style>\n<script>\n%s\n</script>\n", style.c_str(),
-               kPageStyle, script.c_str());
+  std::fprintf(out, "<style>\n%s\n%s</style>\n<script>\n%s\n</script>\n", style.c_str(), kPageStyle,
+               script.c_str());
   const bool passed = verdict.starts_with("PASS");
   std::fprintf(out, "</head>\n<body>\n<h1>%s</h1>\n<p class=\"verdict %s\" id=\"verdict\">%s</p>\n",
                t.c_str(), passed ? "PASS" : "FAIL", XmlText(verdict).c_str());

@@ -62,9 +62,9 @@ struct FrameResult {
   // kHighBitsFault when answer words have bits 31..18 that are no sign
   // extension; "" when nothing was compared.
   std::string fault;
-  bool out_of_range = false;      // the exact transform leaves the 18-bit range at a bin
+  bool out_of_range = false;       // the exact transform leaves the 18-bit range at a bin
   bool sqnr_says_nothing = false;  // the check's SqnrSaysNothing (frames below its resolution)
-  std::string sqnr_note;          // why the SQNR is below 0 dB (the check's), or ""
+  std::string sqnr_note;           // why the SQNR is below 0 dB (the check's), or ""
   std::string check_line;  // the check's "PASS ..."/"FAIL ..." line, or why nothing was checked
   double seconds = 0;      // from sending the frame to the end of the check
   // The input the port's driver lost from just before the frame was sent to

@@ -102,8 +102,7 @@ CampaignStatus StatusOf(const Totals& t, const RunSummary& run) {
 
 std::string VerdictLine(const Totals& t, const RunSummary& run) {
   const std::string stopped =
-      run.stopped ? "; stopped by the user after " + N(run.done) + " of " + Frames(run.total)
-                  : "";
+      run.stopped ? "; stopped by the user after " + N(run.done) + " of " + Frames(run.total) : "";
   if (t.frames == 0) return "FAIL: no frame was judged" + stopped;
   if (NoFrameSent(t)) return std::string("FAIL: ") + kNoFrameSent + " (" + Frames(t.frames) + ")";
   const std::string out_of_range =
@@ -137,8 +136,9 @@ RunTally::Place RunTally::Take(const FrameResult& r) {
   const auto same = [&](const DiagnosisGroup& g) { return g.verdict == r.verdict && g.key == key; };
   auto found = std::find_if(groups_.begin(), groups_.end(), same);
   if (found == groups_.end()) {
-    const auto kinds = std::count_if(groups_.begin(), groups_.end(),
-                                     [&](const DiagnosisGroup& g) { return g.verdict == r.verdict; });
+    const auto kinds = std::count_if(groups_.begin(), groups_.end(), [&](const DiagnosisGroup& g) {
+      return g.verdict == r.verdict;
+    });
     if (static_cast<std::size_t>(kinds) >= kMaxGroups) {
       key = kOtherFaults;
       found = std::find_if(groups_.begin(), groups_.end(), same);
@@ -191,8 +191,8 @@ std::vector<std::string> TallyLines(const RunTally& t) {
       lines.push_back("suite " + EscapedName(t.suite_names()[s]) + ": " +
                       CountsText(t.suites()[s]));
   for (const std::size_t g : t.Ranked())
-    lines.push_back("diagnosis " + GroupHead(t.groups()[g]) + "  (" +
-                    GroupNames(t.groups()[g]) + ")");
+    lines.push_back("diagnosis " + GroupHead(t.groups()[g]) + "  (" + GroupNames(t.groups()[g]) +
+                    ")");
   if (const std::string note = SqnrSaysNothingLine(t); !note.empty()) lines.push_back(note);
   return lines;
 }

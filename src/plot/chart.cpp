@@ -52,7 +52,8 @@ ValueTicks ValueTicksOf(const ChartRange& range, int pixels) {
   // Multiples of the step, counted as integers so that no sum drifts.
   const auto first = static_cast<long long>(std::ceil(range.low / step));
   const auto last = static_cast<long long>(std::floor(range.high / step));
-  for (long long m = first; m <= last; ++m) ticks.values.push_back(static_cast<long double>(m) * step);
+  for (long long m = first; m <= last; ++m)
+    ticks.values.push_back(static_cast<long double>(m) * step);
   return ticks;
 }
 
@@ -66,6 +67,36 @@ std::vector<int> PointTicksOf(std::size_t points, int pixels) {
   return ticks;
 }
 
+namespace {
+
+// The value axis: a tick and a label at each multiple of the step.
+template <class Y>
+void DrawValueAxis(const ChartFrame& f, const ChartRange& r, const Y& y, PlotCanvas& canvas) {
+  const ValueTicks ticks = ValueTicksOf(r, f.bottom - f.top);
+  for (const long double v : ticks.values) {
+    canvas.MoveTo(f.left - kTickLength, y(v));
+    canvas.LineTo(f.left, y(v));
+    canvas.TextOut(2, y(v) - kTextHeight / 2, FixedText(v, ticks.decimals));
+  }
+}
+
+// The points' axis under the frame: ticks, their labels and the title.
+template <class X>
+void DrawPointAxis(const ChartFrame& f, const std::string& title, std::size_t points, const X& x,
+                   PlotCanvas& canvas) {
+  for (const int i : PointTicksOf(points, f.right - f.left)) {
+    const int at = x(static_cast<std::size_t>(i), points);
+    canvas.MoveTo(at, f.bottom);
+    canvas.LineTo(at, f.bottom + kTickLength);
+    const std::string label = std::to_string(i);
+    canvas.TextOut(at - Width(label) / 2, f.bottom + kTickLength + 1, label);
+  }
+  canvas.TextOut((f.left + f.right - Width(title)) / 2, f.bottom + kTickLength + 2 + kTextHeight,
+                 title);
+}
+
+}  // namespace
+
 void DrawChart(const Chart& chart, int width, int height, PlotCanvas& canvas) {
   const bool x_axis = !chart.x_title.empty();
   const ChartFrame f = ChartFrameOf(width, height, x_axis);
@@ -77,8 +108,8 @@ void DrawChart(const Chart& chart, int width, int height, PlotCanvas& canvas) {
   for (const ChartSeries& s : chart.series) points = std::max(points, s.values.size());
   const auto x_of = [&](std::size_t i, std::size_t n) {
     return n <= 1 ? f.left
-                  : f.left + static_cast<int>(i * static_cast<std::size_t>(f.right - f.left) /
-                                              (n - 1));
+                  : f.left +
+                        static_cast<int>(i * static_cast<std::size_t>(f.right - f.left) / (n - 1));
   };
   canvas.SetPenColor(PenColor::kBlack);
   canvas.SetPenWidth(1);
@@ -90,25 +121,8 @@ void DrawChart(const Chart& chart, int width, int height, PlotCanvas& canvas) {
   canvas.LineTo(f.left, f.top);
   canvas.MoveTo(f.left, y(0));
   canvas.LineTo(f.right, y(0));
-  // The value axis: a tick and a label at each multiple of the step.
-  const ValueTicks ticks = ValueTicksOf(r, f.bottom - f.top);
-  for (const long double v : ticks.values) {
-    canvas.MoveTo(f.left - kTickLength, y(v));
-    canvas.LineTo(f.left, y(v));
-    canvas.TextOut(2, y(v) - kTextHeight / 2, FixedText(v, ticks.decimals));
-  }
-  if (x_axis) {
-    for (const int i : PointTicksOf(points, f.right - f.left)) {
-      const int at = x_of(static_cast<std::size_t>(i), points);
-      canvas.MoveTo(at, f.bottom);
-      canvas.LineTo(at, f.bottom + kTickLength);
-      const std::string label = std::to_string(i);
-      canvas.TextOut(at - Width(label) / 2, f.bottom + kTickLength + 1, label);
-    }
-    canvas.TextOut((f.left + f.right - Width(chart.x_title)) / 2, f.bottom + kTickLength + 2 +
-                                                                      kTextHeight,
-                   chart.x_title);
-  }
+  DrawValueAxis(f, r, y, canvas);
+  if (x_axis) DrawPointAxis(f, chart.x_title, points, x_of, canvas);
   for (const ChartSeries& s : chart.series) {
     const std::size_t n = s.values.size();
     if (n == 0) continue;

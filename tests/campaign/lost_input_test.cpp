@@ -95,8 +95,7 @@ TEST(CampaignLostInput, AnAnswerThatLostInputKeepsItsVerdictAndEveryReportSaysIt
 
   const std::string page = ReadFile(dir / "out/report.html");
   EXPECT_NE(page.find("<th>input lost</th><th>since last</th>"), std::string::npos);
-  EXPECT_NE(page.find("<td>3</td><td></td>"), std::string::npos)
-      << "the count in its row";
+  EXPECT_NE(page.find("<td>3</td><td></td>"), std::string::npos) << "the count in its row";
 }
 
 TEST(CampaignLostInput, AFailingAnswerThatLostInputSaysItInItsFailure) {

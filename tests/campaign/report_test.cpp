@@ -179,7 +179,7 @@ TEST(Report, TheKeptFramesReplayToTheSameFigures) {
 
 // chromium, headless, with no network; the page as a browser reads it.
 testing::ProcessResult Browser(const TempDir& dir, const std::string& what,
-                                const std::string& size = "--window-size=1000,800") {
+                               const std::string& size = "--window-size=1000,800") {
   return testing::Chromium(dir, dir / "report/report.html", what, size);
 }
 

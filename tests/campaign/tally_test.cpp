@@ -72,11 +72,11 @@ TEST(RunTally, FramesFailingAlikeMakeOneGroupWithTheirCountAndFirstNames) {
   const struct {
     const char* name;
     Spoil spoil;
-  } others[] = {{"impulse-0-512", Spoil::kNone},    {"cos-3-1000", Spoil::kFlip5},
-                {"cos-4-1000", Spoil::kScramble},   {"cos-5-1000", Spoil::kScramble},
-                {"constant-255", Spoil::kShort},    {"constant-256", Spoil::kShort},
-                {"cos-6-1000", Spoil::kHighBits},   {"edge-max", Spoil::kNone},
-                {"broken.bin", Spoil::kSkip},       {"impulse-5-1", Spoil::kNone}};
+  } others[] = {{"impulse-0-512", Spoil::kNone},  {"cos-3-1000", Spoil::kFlip5},
+                {"cos-4-1000", Spoil::kScramble}, {"cos-5-1000", Spoil::kScramble},
+                {"constant-255", Spoil::kShort},  {"constant-256", Spoil::kShort},
+                {"cos-6-1000", Spoil::kHighBits}, {"edge-max", Spoil::kNone},
+                {"broken.bin", Spoil::kSkip},     {"impulse-5-1", Spoil::kNone}};
   std::vector<std::string> diagnoses;
   for (const auto& o : others) {
     const FrameResult r = Judged(o.name, o.spoil, index++, 1);
@@ -180,10 +180,15 @@ TEST(RunTally, TheVerdictLineSaysWhatTheRunCameTo) {
     RunSummary run;
     const char* line;
   } cases[] = {
-      {totals(332, 0, 0, 5, 0, 337), {}, "PASS: 332 of 337 frames passed, 5 out of range (not judged)"},
+      {totals(332, 0, 0, 5, 0, 337),
+       {},
+       "PASS: 332 of 337 frames passed, 5 out of range (not judged)"},
       {totals(7, 0, 0, 0, 0, 7), {}, "PASS: 7 of 7 frames passed"},
-      {totals(256, 80, 1, 0, 0, 337), {}, "FAIL: 81 of 337 frames did not pass (80 failed, 1 no answer)"},
-      {totals(0, 16, 0, 0, 1, 16), {},
+      {totals(256, 80, 1, 0, 0, 337),
+       {},
+       "FAIL: 81 of 337 frames did not pass (80 failed, 1 no answer)"},
+      {totals(0, 16, 0, 0, 1, 16),
+       {},
        "FAIL: 17 of 17 frames did not pass (16 failed, 1 not sent)"},
       {totals(120, 0, 0, 0, 0, 120), stopped,
        "FAIL: 120 of 120 frames passed; stopped by the user after 120 of 337 frames"},

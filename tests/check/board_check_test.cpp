@@ -501,8 +501,8 @@ TEST(BoardCheck, AnSqnrBelowZeroIsSaidWhy) {
        "SQNR -51.2 dB",
        "SQNR below 0 dB: the errors outweigh the signal; the reference FFT reaches -1.1 dB on this "
        "frame"},
-      {"unit impulse at 31, all zeros", Frame(Impulse(1, 0, 31)), Answer(Impulse(0, 0)), true,
-       true, false, "SQNR 0.0 dB", ""},
+      {"unit impulse at 31, all zeros", Frame(Impulse(1, 0, 31)), Answer(Impulse(0, 0)), true, true,
+       false, "SQNR 0.0 dB", ""},
       {"impulse of 16, off by 20 everywhere", Frame(Impulse(16, 0)), Answer(off_by_20), true, false,
        false, "SQNR -4.9 dB",
        "SQNR below 0 dB: the errors outweigh the signal; the reference FFT is exact on this "

@@ -9,13 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
-#include <QPixmap>
-#include <QScreen>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -124,7 +124,8 @@ TEST_F(ResultsWindow, OnA1366By768ScreenItFitsAndShowsEveryColumnWithoutScrollin
   const std::string text = listing->toPlainText().toStdString();
   const std::size_t head_at = text.find("  k  board re");
   ASSERT_NE(head_at, std::string::npos) << text.substr(0, 300);
-  const QString head = QString::fromStdString(text.substr(head_at, text.find('\n', head_at) - head_at));
+  const QString head =
+      QString::fromStdString(text.substr(head_at, text.find('\n', head_at) - head_at));
   EXPECT_EQ(head.size(), 75);
   EXPECT_LE(listing->fontMetrics().horizontalAdvance(head),
             listing->viewport()->width() - 2 * listing->document()->documentMargin())
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<brunsvoll::testing::XSession> session;
   if (brunsvoll::testing::XSession::MissingTool().empty()) {
     session = std::make_unique<brunsvoll::testing::XSession>(brunsvoll::testing::kScreenWidth,
-                                                           brunsvoll::testing::kScreenHeight);
+                                                             brunsvoll::testing::kScreenHeight);
     brunsvoll::testing::g_session = session.get();
     qputenv("DISPLAY", QByteArray::fromStdString(session->display()));
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -60,9 +60,9 @@ TEST(Chart, ABinAxisTicksThePointsAndNamesTheAxis) {
   const ChartFrame f = ChartFrameOf(560, 220, true);
   EXPECT_EQ(f.bottom, 220 - 36);
   EXPECT_EQ(ChartFrameOf(560, 220).bottom, 220 - 10) << "no axis: the frame as before";
-  EXPECT_EQ(p.texts, (std::vector<std::string>{"error per bin", "-4000", "-3000", "-2000",
-                                               "-1000", "0", "0", "16", "32", "48", "64", "80",
-                                               "96", "112", "bin"}));
+  EXPECT_EQ(p.texts,
+            (std::vector<std::string>{"error per bin", "-4000", "-3000", "-2000", "-1000", "0", "0",
+                                      "16", "32", "48", "64", "80", "96", "112", "bin"}));
   // The tick of bin 64 hangs under the frame at its point.
   const int x64 = f.left + 64 * (f.right - f.left) / 127;
   const auto tick = std::find(p.lines.begin(), p.lines.end(),

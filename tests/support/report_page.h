@@ -17,10 +17,9 @@ namespace brunsvoll::testing {
 // "--screenshot=FILE") at `size`.
 inline ProcessResult Chromium(const TempDir& dir, const std::string& page, const std::string& what,
                               const std::string& size = "--window-size=1000,800") {
-  return RunProcess(
-      {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
-       "--user-data-dir=" + dir / "chromium", size, what, "file://" + page},
-      "", dir.path(), {"HOME=" + dir.path()}, 60);
+  return RunProcess({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                     "--user-data-dir=" + dir / "chromium", size, what, "file://" + page},
+                    "", dir.path(), {"HOME=" + dir.path()}, 60);
 }
 
 // The first screen of the page (1280 x 1000) saved as NAME.png where the

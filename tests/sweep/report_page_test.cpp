@@ -2,11 +2,12 @@
 // headless chromium: the first screen says what failed and why before any
 // chart, the frames failing alike make one section, and the chart per frame
 // is scaled by the frames that say something of the board.
+#include "report_page.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "report_page.h"
 #include "sweep_process.h"
 
 namespace brunsvoll::testing {
@@ -18,8 +19,8 @@ struct PageRun {
   explicit PageRun(std::vector<std::string> board_args) {
     board_args.insert(board_args.begin(), {"--no-link", "--fast"});
     BoardProcess board(board_dir, board_args);
-    result = Sweep(dir, {"--port", board.Port(), "impulses", "constant", "edges", "--report",
-                         "out"});
+    result =
+        Sweep(dir, {"--port", board.Port(), "impulses", "constant", "edges", "--report", "out"});
     const auto r = Chromium(dir, dir / "out/report.html", "--dump-dom");
     EXPECT_EQ(r.status, 0) << r.err;
     dom = r.out;
@@ -47,8 +48,7 @@ TEST(SweepReportPage, AFlipBitRunSaysOnItsFirstScreenThat81FramesFailByOneBitInO
     EXPECT_LT(run.At(part), first_chart) << part;
   }
   EXPECT_NE(dom.find(">FAIL: 81 of 81 frames did not pass (81 failed)</p>"), std::string::npos);
-  EXPECT_NE(dom.find("<td class=\"t\">edges</td><td>9</td><td>0</td><td>9</td>"),
-            std::string::npos)
+  EXPECT_NE(dom.find("<td class=\"t\">edges</td><td>9</td><td>0</td><td>9</td>"), std::string::npos)
       << "the edges' totals: 9 failed";
   const std::size_t tally = run.At("id=\"tally\"");
   const std::string tally_table = dom.substr(tally, dom.find("</table>", tally) - tally);
