@@ -168,8 +168,8 @@ waited() {  # waited NAME: waits for the background function, shows its output
 # build-fuzz/long/NAME/findings.
 fuzz_one() {  # fuzz_one NAME MAX_LEN SECONDS
   local name=$1 max_len=$2 seconds=$3 dir=build-fuzz/long/$1
-  mkdir -p "$dir/corpus" "$dir/findings"
-  build-fuzz/fuzz/fuzz_"$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
+  mkdir -p "$dir/corpus" "$dir/findings" "$dir/tmp"
+  TMPDIR="$PWD/$dir/tmp" build-fuzz/fuzz/fuzz_"$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
     -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$dir/findings/" \
     "$dir/corpus" "fuzz/corpus/$name" >"$dir/log" 2>&1 || true
   local runs cov

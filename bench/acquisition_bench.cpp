@@ -2,12 +2,15 @@
 // general serial terminal (picocom, skipped when it is not installed) on the
 // same streams:
 //
-// - Stream/baud: a pseudo-terminal delivers a known stream paced at 115 200
-//   or 921 600 baud, written without waiting as a UART delivers it (what the
-//   terminal cannot take is lost and counted), while a user clicks a check
-//   box at random moments. Measured: bytes lost, whether the listing is the
-//   stream (every byte once, in order), the worst input wait against the
-//   same window idle (Idle), and the processor time per MB received.
+// - Stream/baud/interval_ms: a pseudo-terminal delivers a known stream paced
+//   at 115 200 or 921 600 baud, written without waiting as a UART delivers
+//   it (what the terminal cannot take is lost and counted), while "Start
+//   Acq" lists it every 20 or 1000 ms and a user clicks a check box at
+//   random moments. Measured: bytes lost, whether the listing is the stream
+//   (every byte once, in order), the worst input wait against the same
+//   window idle (Idle), and the processor time per MB received (with the
+//   window's thread's share of it), against the terminal's, which takes
+//   the same stream on a line of its own at the same time.
 // - Flood: the stream as fast as the pseudo-terminal takes it: bytes a
 //   second, and resident memory per received byte.
 // - Drawn/interval_ms: the time from a byte's arrival at the terminal to the
@@ -17,6 +20,7 @@
 // BRUNSVOLL_BENCH_SECONDS sets each run's length (60 unless set).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -61,17 +65,23 @@ double RunSeconds() {
 }
 
 // The processor time of the process's live threads, in seconds (from each
-// thread's schedstat, in nanoseconds). Taken while the window's thread and
-// the port's reader run, and after the delivering and the clicking threads
-// have ended, it is the workbench's own.
-double LiveThreadsCpuSeconds() {
-  double total = 0;
+// thread's schedstat, in nanoseconds), and of the window's thread alone.
+// Taken while the window's thread and the port's reader run, and after the
+// delivering and the clicking threads have ended, it is the workbench's own.
+struct ThreadsCpu {
+  double all = 0, window = 0;
+};
+ThreadsCpu LiveThreadsCpuSeconds() {
+  ThreadsCpu cpu;
+  const std::string window = std::to_string(getpid());
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream schedstat(task.path() / "schedstat");
     double ns = 0;
-    if (schedstat >> ns) total += ns * 1e-9;
+    if (!(schedstat >> ns)) continue;
+    cpu.all += ns * 1e-9;
+    if (task.path().filename() == window) cpu.window += ns * 1e-9;
   }
-  return total;
+  return cpu;
 }
 
 // Dialogs that answer as the run needs: the port settings and the interval.
@@ -171,7 +181,6 @@ void RunUntilListed(PacedLine& line, const Workbench& bench, double seconds) {
 }
 
 std::map<int, double> idle_worst_ms, idle_p99_ms;  // by seed
-std::map<unsigned, double> peer_cpu_per_mb;        // by baud
 std::optional<double> peer_flood_rate;             // bytes a second
 
 void BM_Idle(benchmark::State& state) {
@@ -196,62 +205,53 @@ void BM_Idle(benchmark::State& state) {
 }
 BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_StreamPeer(benchmark::State& state) {
-  const auto baud = static_cast<unsigned>(state.range(0));
-  if (!PeerAvailable()) {
-    state.SkipWithError("picocom is not installed");
-    return;
-  }
-  const double seconds = RunSeconds();
-  const double rate = baud / 10.0;
-  PacedLine line;
-  line.RecordArrivals(false);
-  PeerTerminal peer(line.name(), baud, true);
-  std::this_thread::sleep_for(500ms);  // the terminal opens and sets the port up
-  double cpu = 0;
-  for (auto _ : state) {
-    line.Start(testing::Stream(std::size_t(rate * seconds), 99), rate);
-    while (!line.Done()) std::this_thread::sleep_for(50ms);
-    for (int i = 0; i < 40 && peer.Shown() < line.Delivered(); ++i)
-      std::this_thread::sleep_for(50ms);
-    cpu = peer.Stop();
-  }
-  const double mb = double(peer.Shown()) / 1e6;
-  peer_cpu_per_mb[baud] = cpu / std::max(mb, 1e-9);
-  state.counters["lost"] = double(line.Lost());
-  state.counters["shown_whole"] = peer.Text() == line.stream() ? 1 : 0;
-  state.counters["cpu_ms_per_MB"] = 1000 * cpu / std::max(mb, 1e-9);
-}
-BENCHMARK(BM_StreamPeer)
-    ->ArgName("baud")
-    ->Arg(115200)
-    ->Arg(921600)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-
 void BM_Stream(benchmark::State& state) {
   const auto baud = static_cast<unsigned>(state.range(0));
+  const int interval = static_cast<int>(state.range(1));
   const double seconds = RunSeconds();
   const double rate = baud / 10.0;
-  PacedLine line;
+  // The terminal takes the same stream on a line of its own at the same
+  // time, so that both see the same load of the machine.
+  PacedLine line, peer_line;
   line.RecordArrivals(false);
-  Workbench bench(line.name(), baud, 1000, true);
+  peer_line.RecordArrivals(false);
+  Workbench bench(line.name(), baud, interval, true);
   // The kept text grows without copying itself during the run.
   bench.ReserveListing(std::size_t(rate * seconds) * 2 + 4096);
   std::vector<double> waits;
-  double cpu = 0;
+  double cpu = 0, window_cpu = 0, peer_cpu = 0;
+  std::size_t peer_shown = 0;
+  bool peer_whole = false;
   for (auto _ : state) {
-    const double cpu_before = LiveThreadsCpuSeconds();
+    // No thread of the terminal's side is counted: they start after this
+    // and have ended before the second look.
+    const ThreadsCpu cpu_before = LiveThreadsCpuSeconds();
+    std::optional<PeerTerminal> peer;
+    if (PeerAvailable()) {
+      peer.emplace(peer_line.name(), baud, true);
+      testing::RunEventsFor(500ms);  // the terminal opens and sets its port up
+    }
     bench.Start();
     InputInjector user({{Form1->CheckBox(13), InputInjector::Action::kClick}}, 30ms, 270ms, 17);
-    line.Start(testing::Stream(std::size_t(rate * seconds), 99), rate);
+    const std::string stream = testing::Stream(std::size_t(rate * seconds), 99);
+    line.Start(stream, rate);
+    if (peer) peer_line.Start(stream, rate);
     user.Start();
     RunUntilListed(line, bench, seconds);
     user.Stop();
     RunUntil([&] { return user.Handled() == user.Posted(); }, 2s);
+    if (peer)
+      RunUntil([&] { return peer_line.Done() && peer->Shown() >= peer_line.Delivered(); }, 3s);
     line.Stop();
-    cpu = LiveThreadsCpuSeconds() - cpu_before;
+    peer_line.Stop();
+    if (peer) {
+      peer_cpu = peer->Stop();
+      peer_shown = peer->Shown();
+      peer_whole = peer->Text() == peer_line.stream();
+    }
+    const ThreadsCpu cpu_after = LiveThreadsCpuSeconds();
+    cpu = cpu_after.all - cpu_before.all;
+    window_cpu = cpu_after.window - cpu_before.window;
     bench.Stop();
     waits = user.LatenciesMs();
   }
@@ -267,13 +267,21 @@ void BM_Stream(benchmark::State& state) {
     state.counters["p99_vs_idle"] = testing::Quantile(waits, 0.99) / idle_p99_ms[17];
   }
   state.counters["cpu_ms_per_MB"] = 1000 * cpu / std::max(mb, 1e-9);
-  if (peer_cpu_per_mb.count(baud))
-    state.counters["cpu_vs_peer"] = cpu / std::max(mb, 1e-9) / peer_cpu_per_mb[baud];
+  state.counters["window_share"] = window_cpu / std::max(cpu, 1e-9);
+  if (peer_shown > 0) {
+    const double peer_per_mb = peer_cpu / (double(peer_shown) / 1e6);
+    state.counters["peer_cpu_ms_per_MB"] = 1000 * peer_per_mb;
+    state.counters["peer_lost"] = double(peer_line.Lost());
+    state.counters["peer_shown_whole"] = peer_whole ? 1 : 0;
+    state.counters["cpu_vs_peer"] = cpu / std::max(mb, 1e-9) / peer_per_mb;
+  }
 }
 BENCHMARK(BM_Stream)
-    ->ArgName("baud")
-    ->Arg(115200)
-    ->Arg(921600)
+    ->ArgNames({"baud", "interval_ms"})
+    ->Args({115200, 20})
+    ->Args({115200, 1000})
+    ->Args({921600, 20})
+    ->Args({921600, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

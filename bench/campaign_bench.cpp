@@ -1,13 +1,16 @@
 // The campaign against brunsvoll-board processes on pseudo-terminals, the
 // whole way: plan, ports, send, receive, check, diagnosis, report.
 //
-//   BM_LineRate/1     32 frames through one board at 19200 baud: the time a
-//                     frame against the physical limit, (521 + 1024) bytes at
-//                     1920 bytes a second (0.805 s); the goal is 1.05 times it
-//   BM_LineRate/4     the same 32 frames shared out over four boards: the wall
-//                     time against one board's (goal: at most 0.3)
 //   BM_OwnCost        2000 frames through one --fast board (answers at once):
 //                     what the campaign itself costs a frame (goal: 5 ms)
+//   BM_LineRate/1     32 frames through one board at 19200 baud: the time a
+//                     frame against the physical limit, (521 + 1024) bytes at
+//                     1920 bytes a second (0.805 s); the goal is 1.05 times it.
+//                     Its own processor time a frame, while the answers come
+//                     at the line rate, against BM_OwnCost's in the same run
+//                     (goal: at most twice it: waiting costs nothing)
+//   BM_LineRate/4     the same 32 frames shared out over four boards: the wall
+//                     time against one board's (goal: at most 0.3)
 //   BM_Memory         1000 and 10 000 frames through a --fast board: the
 //                     resident memory the run adds, which must not grow with
 //                     the number of frames
@@ -93,6 +96,9 @@ double Cpu() {
 
 struct Run {
   double seconds = 0, cpu = 0;
+  // The processor time a frame from the first result to the last: the
+  // frames' own, without the plan's and the report's.
+  double cpu_per_frame = 0;
   long peak_added = 0;  // the resident memory the run added at its peak
   campaign::Totals totals;
 };
@@ -106,14 +112,18 @@ Run Campaign(const std::vector<std::string>& ports, const std::string& suite) {
   long peak = before;
   std::size_t count = 0;
   const double cpu = Cpu();
+  double first_cpu = 0, last_cpu = 0;
   const auto start = Clock::now();
   const auto out = campaign::RunCampaign(
       request, PosixPorts(), {},
       [&](const campaign::Progress&) {
-        if (++count % 100 == 0) peak = std::max(peak, ResidentBytes());
+        last_cpu = Cpu();
+        if (++count == 1) first_cpu = last_cpu;
+        if (count % 100 == 0) peak = std::max(peak, ResidentBytes());
       },
       nullptr);
   Run run;
+  if (count > 1) run.cpu_per_frame = (last_cpu - first_cpu) / double(count - 1);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.cpu = Cpu() - cpu;
   run.peak_added = std::max(peak, ResidentBytes()) - before;
@@ -123,6 +133,19 @@ Run Campaign(const std::vector<std::string>& ports, const std::string& suite) {
   std::filesystem::remove_all(request.report);
   return run;
 }
+
+double fast_cpu_per_frame = 0;  // BM_OwnCost's, in seconds
+
+void BM_OwnCost(benchmark::State& state) {
+  Board board({"--fast"});
+  Run run;
+  for (auto _ : state) run = Campaign({board.port()}, "random:2000:3");
+  state.counters["frames_passed"] = static_cast<double>(run.totals.passed);
+  state.counters["ms_per_frame_wall"] = 1000 * run.seconds / 2000;
+  state.counters["ms_per_frame_cpu"] = 1000 * run.cpu_per_frame;
+  fast_cpu_per_frame = run.cpu_per_frame;
+}
+BENCHMARK(BM_OwnCost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 constexpr double kPhysicalLimit = (521.0 + 1024.0) / 1920.0;
 double one_board_seconds = 0;
@@ -142,21 +165,14 @@ void BM_LineRate(benchmark::State& state) {
   state.counters["s_per_frame"] = per_frame;
   state.counters["s_per_frame_per_port"] = per_frame * boards;
   state.counters["ratio_to_limit_per_port"] = per_frame * boards / kPhysicalLimit;
+  state.counters["ms_per_frame_cpu"] = 1000 * run.cpu_per_frame;
+  if (fast_cpu_per_frame > 0)
+    state.counters["cpu_vs_fast"] = run.cpu_per_frame / fast_cpu_per_frame;
   if (boards == 1) one_board_seconds = run.seconds;
   if (boards > 1 && one_board_seconds > 0)
     state.counters["wall_ratio_to_one_board"] = run.seconds / one_board_seconds;
 }
 BENCHMARK(BM_LineRate)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-void BM_OwnCost(benchmark::State& state) {
-  Board board({"--fast"});
-  Run run;
-  for (auto _ : state) run = Campaign({board.port()}, "random:2000:3");
-  state.counters["frames_passed"] = static_cast<double>(run.totals.passed);
-  state.counters["ms_per_frame_wall"] = 1000 * run.seconds / 2000;
-  state.counters["ms_per_frame_cpu"] = 1000 * run.cpu / 2000;
-}
-BENCHMARK(BM_OwnCost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 long memory_1000 = 0;
 

@@ -5,25 +5,34 @@
 // click made the window paint included); Escape closes it, and the next
 // trial follows after a random pause. The two windows take turns, so that
 // both see the same load of the machine.
+//
+// log_focus:0 as the window starts; log_focus:1 with a screenful of lines in
+// the log and the keyboard focus in it, the cursor blinking, as when the
+// user has been working in the log (a menu takes the focus while it is open,
+// and gives it back).
 #include <benchmark/benchmark.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <chrono>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "app/startup.h"
 #include "core/application.h"
 #include "support/bench_support.h"
+#include "ui/logview.h"
 #include "user_input.h"
 
 namespace brunsvoll::bench {
@@ -31,18 +40,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A window with nothing but the main window's menus, at its size.
+// A window with nothing but the main window's menus (the same titles and
+// items, copied from its menu bar, so that both bars paint as much), at its
+// size.
 class BareWindow final : public QMainWindow {
  public:
-  BareWindow() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    for (const char* item : {"Open", "Save", "Exit"}) file->addAction(QString::fromLatin1(item));
-    QMenu* properties = menuBar()->addMenu(QStringLiteral("Properties"));
-    properties->addAction(QStringLiteral("Port settings"));
-    properties->addAction(QStringLiteral("Acquisition interval..."));
-    menuBar()->addMenu(QStringLiteral("Tools"))->addAction(QStringLiteral("Check tolerance..."));
+  explicit BareWindow(const QMainWindow& like) {
+    for (const QAction* title : like.menuBar()->actions()) {
+      if (!title->menu()) continue;
+      QMenu* menu = menuBar()->addMenu(title->text());
+      for (const QAction* item : title->menu()->actions()) {
+        if (item->isSeparator())
+          menu->addSeparator();
+        else
+          menu->addAction(item->text())->setEnabled(item->isEnabled());
+      }
+    }
     auto* client = new QWidget(this);
-    client->setFixedSize(1387, 657);
+    client->setFixedSize(like.centralWidget()->size());
     setCentralWidget(client);
   }
 };
@@ -114,17 +129,32 @@ void BM_MenuOpening(benchmark::State& state) {
   SilentDialogs dialogs;
   Application app(dialogs, PosixFiles());
   StartUp(app);
+  const bool log_focus = state.range(1) != 0;
+  if (log_focus) {
+    for (int i = 0; i < 200; ++i)
+      Form1->Log().Append("0123ABCD   4567EF01   89ABCDEF   line " + std::to_string(i));
+    Form1->Log().Flush();
+  }
   // Beside the main window, not over it, where the screen is wide enough:
   // then neither window's menu opens over the other window.
-  BareWindow bare;
+  BareWindow bare(*Form1);
   bare.move(Form1->frameGeometry().right() + 20, 0);
   bare.show();
+  // The pointer away from both windows, so that neither sees it come and
+  // go when its menu opens and closes.
+  const QRect screen = bare.screen()->geometry();
+  QCursor::setPos(screen.bottomRight() - QPoint(1, 1));
   MenuOpener brunsvoll(Form1), plain(&bare);
   std::vector<double> ours, theirs, ours_close, theirs_close;
   std::mt19937 random(11);
   for (int warm = 0; warm < 5; ++warm) {
     brunsvoll.OpenMs();
     plain.OpenMs();
+  }
+  if (log_focus) {
+    Form1->activateWindow();
+    Form1->Memo1->setFocus();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   for (auto _ : state) {
     for (int trial = 0; trial < state.range(0); ++trial) {
@@ -148,8 +178,9 @@ void BM_MenuOpening(benchmark::State& state) {
   state.counters["bare_close_median_ms"] = testing::Quantile(theirs_close, 0.5);
 }
 BENCHMARK(BM_MenuOpening)
-    ->ArgName("trials")
-    ->Arg(200)
+    ->ArgNames({"trials", "log_focus"})
+    ->Args({200, 0})
+    ->Args({200, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

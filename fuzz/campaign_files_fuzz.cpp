@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,6 +104,22 @@ FUZZ_HARNESS std::string SecondFrameReading(const std::string& file) {
   return IsFrame(file) ? file : "";
 }
 
+// The frame file's name, in a folder of the process's own under $TMPDIR,
+// removed when the process ends.
+std::string g_folder;
+void RemoveFolder() {
+  ::unlink((g_folder + "/frame").c_str());
+  ::rmdir(g_folder.c_str());
+}
+std::string FramePath() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/brunsvoll-fuzz-frame-XXXXXX";
+  FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, pattern);
+  g_folder = pattern;
+  std::atexit(RemoveFolder);
+  return g_folder + "/frame";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  static const std::string path = "/tmp/brunsvoll-fuzz-frame-" + std::to_string(getpid());
+  static const std::string path = FramePath();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   FUZZ_CHECK(fd >= 0 && ::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size()),
              path);

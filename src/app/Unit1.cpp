@@ -241,8 +241,11 @@ void TForm1::BindHandlers() {
 }
 
 void TForm1::SetStatus(std::string_view text) {
-  // A status may carry a file name, whose bytes need not be UTF-8.
-  Edit2->setText(brunsvoll::NameToText(text));
+  // A status may carry a file name, whose bytes need not be UTF-8. The same
+  // text again (a tick's "Zero bytes read") leaves the line as it is, so that
+  // it is not drawn again.
+  const QString shown = brunsvoll::NameToText(text);
+  if (shown != Edit2->text()) Edit2->setText(shown);
   if (auto* observer = app_.observer()) observer->Status(text);
 }
 

@@ -165,6 +165,10 @@ class TForm1 : public QMainWindow {
   // between runs of the program.
   void SetCampaignHistory(const std::string& file) { campaign_choice_.history = file; }
   const std::string& CampaignHistory() const { return campaign_choice_.history; }
+  // The size "Campaign results" opens at: the one it last had (or was kept
+  // from an earlier run); nothing until then, when it opens at its default.
+  void SetCampaignSize(QSize size) { campaign_size_ = size; }
+  std::optional<QSize> CampaignSize() const { return campaign_size_; }
 
   // Handlers. `Sender` is the control (or the timer) that ran them.
   void Button1Click(QObject* Sender);   // Open (script)
@@ -257,6 +261,7 @@ class TForm1 : public QMainWindow {
   QMargins fitted_frame_;
   std::vector<QPointer<TForm2>> graph_windows_;  // those "Graphical view" opened
   std::optional<QPoint> graph_place_;
+  std::optional<QSize> campaign_size_;
   // The choices of the last "Run campaign" dialog, for the next.
   brunsvoll::CampaignChoice campaign_choice_{
       {"impulses", "harmonics", "constant", "edges"}, "", "campaign-report"};

@@ -185,8 +185,11 @@ void TForm1::Runcampaign1Click(QObject*) {
   }
   const std::string summary = CampaignSummary(out, choice->report);
   SetStatus(summary);
-  auto* window = new CampaignWindow(run.TakeResults(), summary, this);
+  auto* window = new CampaignWindow(run.TakeResults(), summary, out.tally, out.run, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  connect(window, &CampaignWindow::SizeChanged, this,
+          [this](QSize size) { SetCampaignSize(size); });
+  window->Fit(this, campaign_size_);
   window->show();
   if (out.status == campaign::CampaignStatus::kNotRun)
     ErrorMessage("Campaign not recorded", out.error);

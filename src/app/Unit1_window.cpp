@@ -2,11 +2,9 @@
 // kept on the screen, its client area scrolling on a screen smaller than the
 // layout, and the "Window" menu that brings each graph window to the front.
 #include <QAction>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMoveEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -15,27 +13,13 @@
 #include <algorithm>
 
 #include "app/Unit1.h"
+#include "app/screenfit.h"
 #include "graph/Unit2.h"
 
 namespace {
 
 // The size of the client area as laid out.
 constexpr QSize kClientSize(1387, 657);
-
-// The room on the screen that shows `place`, or on the primary screen.
-QRect ScreenRoom(QPoint place) {
-  QScreen* screen = QGuiApplication::screenAt(place);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), kClientSize);
-}
-
-// `place` moved as little as keeps a frame of `size` inside `room` (its
-// top-left corner wins when it cannot fit).
-QPoint Within(QPoint place, QSize size, const QRect& room) {
-  const int x = std::max(room.left(), std::min(place.x(), room.right() + 1 - size.width()));
-  const int y = std::max(room.top(), std::min(place.y(), room.bottom() + 1 - size.height()));
-  return QPoint(x, y);
-}
 
 }  // namespace
 
@@ -65,7 +49,7 @@ QSize TForm1::FittedSize(QSize room) const {
 }
 
 void TForm1::PlaceFrame(QPoint place) {
-  const QRect room = ScreenRoom(place);
+  const QRect room = brunsvoll::ScreenRoom(place, kClientSize);
   const QMargins frame = fitted_frame_;
   const QSize inside = room.size().shrunkBy(frame);
   const QSize wanted = FittedSize(inside);
@@ -78,7 +62,7 @@ void TForm1::PlaceFrame(QPoint place) {
   // frame itself there.
   // The widget's own place is kept the same, so that showing it does not
   // place it anew without the frame.
-  const QPoint at = Within(place, size.grownBy(frame), room);
+  const QPoint at = brunsvoll::Within(place, size.grownBy(frame), room);
   move(at);
   if (!windowHandle()) create();
   windowHandle()->setFramePosition(at);
@@ -129,5 +113,6 @@ void TForm1::PlaceGraphWindow(TForm2* window) {
   // The start place is the graph window's own; a place set is kept on the
   // screen.
   if (!graph_place_) return;
-  window->move(Within(*graph_place_, window->size(), ScreenRoom(*graph_place_)));
+  window->move(brunsvoll::Within(*graph_place_, window->size(),
+                                 brunsvoll::ScreenRoom(*graph_place_, kClientSize)));
 }

@@ -199,6 +199,8 @@ void RestoreSettings(TForm1& form, Application& app, const UserSettings& s, std:
   if (s.main_window) form.PlaceFrame(Point(*s.main_window));
   if (s.graph_window) form.SetGraphPlace(Point(*s.graph_window));
   if (s.campaign_history) form.SetCampaignHistory(*s.campaign_history);
+  if (s.campaign_window)
+    form.SetCampaignSize(QSize(s.campaign_window->width, s.campaign_window->height));
   if (s.folder && !app.files().SetCurrentDirectory(*s.folder))
     note += (note.empty() ? "" : "; ") + std::string("the working folder ") + *s.folder +
             " is gone, the program works in " + app.files().CurrentDirectory();
@@ -216,6 +218,8 @@ UserSettings CurrentSettings(TForm1& form, Application& app) {
   s.main_window = Place(form.pos());
   s.graph_window = Place(form.GraphPlace());
   s.campaign_history = form.CampaignHistory();
+  if (const std::optional<QSize> size = form.CampaignSize())
+    s.campaign_window = WindowSize{size->width(), size->height()};
   const std::string folder = app.files().CurrentDirectory();
   if (!folder.empty() && folder.front() == '/') s.folder = folder;
   return s;

@@ -34,16 +34,6 @@ std::string CampaignTitle(std::size_t frames, std::size_t suites,
          (baud ? " at " + std::to_string(baud) + " baud" : "");
 }
 
-CampaignStatus StatusOf(const Totals& t, const RunSummary& run) {
-  // A run that judged no frame is no pass (a replay of a report that kept
-  // none, a campaign whose frames were none of them sent): nothing says the
-  // board is right. A frame meant to run and not sent (SKIPPED) is no pass
-  // either.
-  const bool failed = t.frames == 0 || t.sent == 0 || t.failed > 0 || t.no_answer > 0 ||
-                      t.skipped > 0 || run.stopped;
-  return failed ? CampaignStatus::kFailed : CampaignStatus::kPassed;
-}
-
 CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
                             const std::function<void(const FrameResult&)>& watch,
                             const std::function<void(const Progress&)>& progress,
@@ -79,6 +69,7 @@ CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
   Tee tee(record, watch, report);
   out.run = runner.Run(plan, tee, progress);
   out.totals = report.totals();
+  out.tally = report.tally();
   HistoryOutline outline;
   std::string record_error;
   const bool recorded = !record || record->Close(out.totals, out.run, outline, record_error);

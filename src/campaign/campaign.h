@@ -27,13 +27,11 @@ struct CampaignRequest {
   bool bit_exact = false;  // every frame judged bit-exact
 };
 
-// The exit status brunsvoll-sweep gives.
-enum class CampaignStatus { kPassed = 0, kFailed = 1, kNotRun = 2 };
-
 struct CampaignOutcome {
   CampaignStatus status = CampaignStatus::kNotRun;
   std::string error;  // why the run could not be made (kNotRun)
   Totals totals;
+  RunTally tally;  // the totals again, per suite and per diagnosis
   RunSummary run;
   // With a record (the history): what changed since its last run
   // (SinceLastLine); "" without.
@@ -56,10 +54,5 @@ CampaignOutcome RunCampaign(const CampaignRequest& request, PortLayer& ports,
 // /dev/ttyUSB0 at 19200 baud".
 std::string CampaignTitle(std::size_t frames, std::size_t suites,
                           const std::vector<std::string>& ports, std::uint32_t baud);
-
-// The status of a finished run: failed when any frame failed, got no answer
-// or was not sent (SKIPPED), when the run was stopped before its end, or
-// when it judged no frame at all (none sent, or a replay of none).
-CampaignStatus StatusOf(const Totals& totals, const RunSummary& run);
 
 }  // namespace brunsvoll::campaign

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "campaign/report_files.h"
@@ -118,35 +119,6 @@ struct ReportWriter::Files {
   }
 };
 
-void Tally(Totals& t, const FrameResult& r) {
-  t.frames++;
-  if (!r.sent.empty()) t.sent++;
-  t.seconds += r.seconds;
-  switch (r.verdict) {
-    case Verdict::kPass:
-      t.passed++;
-      break;
-    case Verdict::kFail:
-      t.failed++;
-      break;
-    case Verdict::kNoAnswer:
-      t.no_answer++;
-      break;
-    case Verdict::kOutOfRange:
-      t.out_of_range++;
-      break;
-    case Verdict::kSkipped:
-      t.skipped++;
-      break;
-  }
-}
-
-std::string TotalsLine(const Totals& t) {
-  return "totals: " + N(t.frames) + " frames, " + N(t.passed) + " passed, " + N(t.failed) +
-         " failed, " + N(t.no_answer) + " no answer, " + N(t.out_of_range) + " out of range, " +
-         N(t.skipped) + " skipped";
-}
-
 std::string SummaryLine(const FrameResult& r) {
   std::string line = EscapedName(r.name) + "  " + (r.port.empty() ? "-" : EscapedName(r.port)) +
                      "  " + VerdictText(r.verdict);
@@ -200,6 +172,7 @@ bool ReportWriter::Open(const std::string& dir, std::vector<std::string> suites,
                         const std::string& title, std::string& error) {
   dir_ = dir;
   suites_ = std::move(suites);
+  tally_ = RunTally(suites_);
   title_ = title;
   for (const std::string& d : {dir, dir + "/frames"}) {
     struct stat st {};
@@ -245,9 +218,10 @@ void ReportWriter::Take(FrameResult&& r) {
   if (r.suite != suite_) {
     CloseSuite();
     suite_ = r.suite;
+    spans_.push_back({r.suite, r.index, r.index});
   }
-  Tally(totals_, r);
-  Tally(suite_totals_, r);
+  spans_.back().last = r.index;
+  const RunTally::Place place = tally_.Take(r);
   changes_.Count(r.since_last);
   if (!files_->summary.f) return;
   std::fprintf(files_->summary.f, "%s\n", SummaryLine(r).c_str());
@@ -280,10 +254,18 @@ void ReportWriter::Take(FrameResult&& r) {
   }
   c += "    </testcase>\n";
   std::fputs(c.c_str(), files_->junit_suite.f);
-  std::fputs(html::TableRow(r).c_str(), files_->rows.f);
+  std::fputs(html::TableRow(r, place.group).c_str(), files_->rows.f);
   std::fputs(html::ChartRow(r).c_str(), files_->chart.f);
-  if (r.verdict == Verdict::kFail && charts_ < kMaxBinCharts)
-    std::fputs(html::FailureSection(r, charts_++).c_str(), files_->failures.f);
+  // A group's first frame is its section's; the charts of its first few
+  // frames go into the page, the rest are counted.
+  if (place.group != RunTally::kNoGroup) {
+    if (place.member == 0) {
+      intros_.resize(std::max(intros_.size(), place.group + 1));
+      intros_[place.group] = html::GroupIntro(r);
+    }
+    if (place.member < kGroupCharts && r.checked)
+      std::fputs(html::BinData(r).c_str(), files_->failures.f);
+  }
   if (r.since_last.change == Change::kNewlyFailing)
     std::fputs(html::NewlyFailingRow(r).c_str(), files_->newly.f);
   if (r.verdict != Verdict::kPass && !r.sent.empty()) KeepFrames(r);
@@ -317,7 +299,7 @@ void ReportWriter::KeepFrames(const FrameResult& r) {
 
 void ReportWriter::CloseSuite() {
   if (suite_ == static_cast<std::size_t>(-1)) return;
-  const Totals& t = suite_totals_;
+  const Totals& t = tally_.suites()[suite_];
   std::fprintf(files_->junit_body.f,
                "  <testsuite name=\"%s\" tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" "
                "skipped=\"%zu\" time=\"%s\">\n",
@@ -336,7 +318,6 @@ void ReportWriter::CloseSuite() {
     write_failed_ = true;
     write_problem_ = SystemReason(errno);
   }
-  suite_totals_ = {};
 }
 
 namespace {
@@ -383,12 +364,15 @@ bool Closed(std::FILE*& f) {
 bool ReportWriter::Finish(const RunSummary& run, std::string& error,
                           const HistoryOutline* history) {
   CloseSuite();
-  const std::vector<std::string> notes = Notes(run, totals_);
+  const Totals& totals = tally_.totals();
+  const std::vector<std::string> notes = Notes(run, totals);
   html::HistoryParts parts{history, history ? SinceLastLine(changes_, *history) : "",
                            files_->newly.f, changes_.newly_failing};
-  std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals_).c_str());
+  std::fprintf(files_->summary.f, "%s\n", TotalsLine(totals).c_str());
   if (history) std::fprintf(files_->summary.f, "%s\n", parts.since_line.c_str());
   for (const std::string& note : notes) std::fprintf(files_->summary.f, "%s\n", note.c_str());
+  for (const std::string& line : TallyLines(tally_))
+    std::fprintf(files_->summary.f, "%s\n", line.c_str());
   bool ok = Closed(files_->summary.f) && Closed(files_->csv.f) && Closed(files_->index.f);
   Replacement junit(dir_ + "/junit.xml"), page(dir_ + "/report.html");
   std::FILE* out = junit.file();
@@ -396,9 +380,9 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error,
     std::fprintf(out,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"%s\" "
                  "tests=\"%zu\" failures=\"%zu\" errors=\"%zu\" skipped=\"%zu\" time=\"%s\">\n",
-                 XmlText(title_).c_str(), totals_.frames, totals_.failed,
-                 totals_.no_answer + totals_.skipped, totals_.out_of_range,
-                 Decimal(totals_.seconds, 3).c_str());
+                 XmlText(title_).c_str(), totals.frames, totals.failed,
+                 totals.no_answer + totals.skipped, totals.out_of_range,
+                 Decimal(totals.seconds, 3).c_str());
     Append(files_->junit_body.f, out);
     std::fputs("</testsuites>\n", out);
   }
@@ -406,9 +390,10 @@ bool ReportWriter::Finish(const RunSummary& run, std::string& error,
   const bool junit_ok = junit.Commit(junit_problem);
   out = page.file();
   std::string page_error;
-  const bool page_ok =
-      out && html::WritePage(out, title_, totals_, notes, files_->rows.f, files_->chart.f,
-                             files_->failures.f, charts_, parts, page_error);
+  const html::PageParts page_parts{files_->rows.f, files_->chart.f, files_->failures.f,
+                                   &intros_,       &spans_,         &parts};
+  const bool page_ok = out && html::WritePage(out, title_, tally_, VerdictLine(totals, run), notes,
+                                              page_parts, page_error);
   const bool page_closed = page_ok && page.Commit(page_problem);
   ok = ok && junit_ok && page_ok && page_closed && !write_failed_;
   if (!ok) {

@@ -5,8 +5,11 @@
 //   junit.xml     one test suite per suite, one test case per frame (FAIL a
 //                 failure, NO ANSWER and SKIPPED an error, OUT OF RANGE
 //                 skipped)
-//   report.html   one self-contained page: totals, table, charts (dygraphs,
-//                 read from its installed file and written into the page)
+//   report.html   one self-contained page: first the verdict, the suites'
+//                 totals and the tally of the diagnoses; then the charts per
+//                 frame, the failing frames grouped by diagnosis and the
+//                 table (dygraphs, read from its installed file and written
+//                 into the page)
 //   frames/       for every frame that did not pass: NNNNN-NAME.sent (the
 //                 frame) and NNNNN-NAME.answer (what came back), and
 //                 index.txt, which lists them for --replay
@@ -29,34 +32,77 @@
 #include "campaign/result.h"
 #include "campaign/runner.h"
 #include "campaign/since_last.h"
+#include "campaign/tally.h"
 
 namespace brunsvoll::campaign {
 
 inline constexpr char kDygraphsScript[] = "/usr/share/javascript/dygraphs/dygraph.min.js";
 inline constexpr char kDygraphsStyle[] = "/usr/share/javascript/dygraphs/dygraph.min.css";
-// Failing frames beyond this many get no chart of their own in the page.
-inline constexpr std::size_t kMaxBinCharts = 200;
-
-struct Totals {
-  std::size_t frames = 0, passed = 0, failed = 0, no_answer = 0, out_of_range = 0, skipped = 0;
-  std::size_t sent = 0;  // frames whose bytes went to a port (or were replayed)
-  double seconds = 0;
-};
-// What the report, standard output and the window say of a run whose frames
-// were none of them sent: nothing was judged, and the run fails. (A run with
-// no result at all says why instead: stopped, or a replay of no frame.)
-inline constexpr char kNoFrameSent[] = "no frame was sent";
-inline bool NoFrameSent(const Totals& totals) { return totals.frames > 0 && totals.sent == 0; }
-// Counts one result into the totals.
-void Tally(Totals& totals, const FrameResult& result);
-// "totals: 12 frames, 10 passed, 1 failed, 1 no answer, 0 out of range, 0 skipped"
-std::string TotalsLine(const Totals& totals);
+// The page's failing frames are grouped by diagnosis (tally.h): each group
+// of FAIL, NO ANSWER or SKIPPED has a section with its first frame's chart of
+// the error per bin, drawn as the page opens for the first kDrawnGroups
+// groups and on demand for the rest, and the charts of its next frames up
+// to kGroupCharts in all, on demand.
+inline constexpr std::size_t kGroupCharts = 4;
+inline constexpr std::size_t kDrawnGroups = 5;
+// A max error drawn on the page's logarithmic axis is never less than this.
+inline constexpr long double kLogFloor = 0.01L;
 
 // The summary's line of one frame.
 std::string SummaryLine(const FrameResult& result);
 // The CSV's header and the row of one frame.
 std::string CsvHeader();
 std::string CsvRow(const FrameResult& result);
+
+// The page, put together from its parts (report_html.cpp).
+namespace html {
+// A table row of one frame (`group`: its group's number in the tally, or
+// RunTally::kNoGroup), the per-frame charts' data row, and the data of a
+// frame's chart of the error per bin.
+std::string TableRow(const FrameResult& result, std::size_t group);
+std::string ChartRow(const FrameResult& result);
+std::string BinData(const FrameResult& result);
+// What a group's section says of its first frame: its name, port, check
+// line and diagnosis, and when a history is kept the run its failures
+// started in (the input its frames' answers lost is the tally's).
+std::string GroupIntro(const FrameResult& result);
+// A newly failing frame's row of the table the page shows after the tally.
+std::string NewlyFailingRow(const FrameResult& result);
+
+// What the page shows of the history kept.
+struct HistoryParts {
+  const HistoryOutline* outline = nullptr;  // null: no history is kept
+  std::string since_line;                   // SinceLastLine
+  std::FILE* newly = nullptr;               // the newly failing frames' rows
+  std::size_t newly_failing = 0;
+};
+
+// The frames of one suite, one after the other in the campaign.
+struct SuiteSpan {
+  std::size_t suite = 0;
+  std::size_t first = 0, last = 0;  // the frames' places in the campaign
+};
+
+// What the page is put together from.
+struct PageParts {
+  std::FILE* rows = nullptr;                         // TableRow of every frame
+  std::FILE* chart = nullptr;                        // ChartRow of every frame
+  std::FILE* bins = nullptr;                         // BinData of the groups' first frames
+  const std::vector<std::string>* intros = nullptr;  // GroupIntro of each group's first frame
+  const std::vector<SuiteSpan>* spans = nullptr;
+  const HistoryParts* history = nullptr;
+};
+
+// Writes the whole page: head with the library inlined; first the verdict,
+// the suites' totals, the tally of the diagnoses and the notes; then, with a
+// history, what changed since its last run and the newly failing frames;
+// the failing frames by diagnosis, the charts per frame, the history's last
+// runs and the table of every frame. False with `error` when the library
+// cannot be read.
+bool WritePage(std::FILE* out, const std::string& title, const RunTally& tally,
+               const std::string& verdict, const std::vector<std::string>& notes,
+               const PageParts& parts, std::string& error);
+}  // namespace html
 
 class ReportWriter : public ResultSink {
  public:
@@ -76,7 +122,8 @@ class ReportWriter : public ResultSink {
   // be written.
   bool Finish(const RunSummary& run, std::string& error, const HistoryOutline* history = nullptr);
 
-  const Totals& totals() const { return totals_; }
+  const Totals& totals() const { return tally_.totals(); }
+  const RunTally& tally() const { return tally_; }
   const ChangeCounts& changes() const { return changes_; }
 
  private:
@@ -88,39 +135,13 @@ class ReportWriter : public ResultSink {
   std::string dir_;
   std::vector<std::string> suites_;
   std::string title_;
-  Totals totals_;
-  Totals suite_totals_;
+  RunTally tally_;
   ChangeCounts changes_;
   std::size_t suite_ = static_cast<std::size_t>(-1);
-  std::size_t charts_ = 0;
+  std::vector<std::string> intros_;     // each group's first frame, for its section
+  std::vector<html::SuiteSpan> spans_;  // the suites' frames, for the charts
   bool write_failed_ = false;
   std::string write_problem_;  // why, when known
 };
-
-// The page, put together from its parts (report_html.cpp).
-namespace html {
-// A table row of one frame, the per-frame chart's data row, for a failing
-// frame its section with its chart of the error per bin, and for a newly
-// failing one its row of the table the page opens with.
-std::string TableRow(const FrameResult& result);
-std::string ChartRow(const FrameResult& result);
-std::string FailureSection(const FrameResult& result, std::size_t chart);
-std::string NewlyFailingRow(const FrameResult& result);
-
-// What the page shows of the history kept.
-struct HistoryParts {
-  const HistoryOutline* outline = nullptr;  // null: no history is kept
-  std::string since_line;                   // SinceLastLine
-  std::FILE* newly = nullptr;               // the newly failing frames' rows
-  std::size_t newly_failing = 0;
-};
-
-// Writes the whole page: head with the library inlined, the totals, the
-// parts' contents in place. False with `error` when the library cannot be read.
-bool WritePage(std::FILE* out, const std::string& title, const Totals& totals,
-               const std::vector<std::string>& notes, std::FILE* rows, std::FILE* chart,
-               std::FILE* failures, std::size_t charts, const HistoryParts& history,
-               std::string& error);
-}  // namespace html
 
 }  // namespace brunsvoll::campaign

@@ -67,6 +67,10 @@ void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, const Jud
   r.bit_exact = BitExactText(c.diagnosis);
   r.exactness = c.diagnosis.bit_exact ? BitExact::kYes : BitExact::kNo;
   r.diagnosis = CheckFaultLine(c);
+  r.fault = c.bad_high.empty() ? FaultKey(c.diagnosis) : kHighBitsFault;
+  r.out_of_range = !c.out_of_range.empty();
+  r.sqnr_says_nothing = SqnrSaysNothing(c);
+  r.sqnr_note = SqnrNoteText(c);
   if (!c.bad_high.empty()) r.diagnosis = BadHighBitsText(c) + "; fault: " + r.diagnosis;
   // A fault of the catalogue that reproduces the answer exactly is a fault of
   // the board, however small its errors and wherever the exact transform

@@ -56,6 +56,15 @@ struct FrameResult {
   std::string bit_exact;   // the check's bit-exactness text, or "not computed"
   BitExact exactness = BitExact::kNotComputed;
   std::string diagnosis;
+  // What frames failing alike share, to group them by (the diagnosis
+  // carries details, the closest fault's among them): FaultKey ("none",
+  // "flip-bit: bit 12 of bin 37's imaginary word", "unknown"), or
+  // kHighBitsFault when answer words have bits 31..18 that are no sign
+  // extension; "" when nothing was compared.
+  std::string fault;
+  bool out_of_range = false;       // the exact transform leaves the 18-bit range at a bin
+  bool sqnr_says_nothing = false;  // the check's SqnrSaysNothing (frames below its resolution)
+  std::string sqnr_note;           // why the SQNR is below 0 dB (the check's), or ""
   std::string check_line;  // the check's "PASS ..."/"FAIL ..." line, or why nothing was checked
   double seconds = 0;      // from sending the frame to the end of the check
   // The input the port's driver lost from just before the frame was sent to
@@ -81,6 +90,11 @@ struct FrameResult {
 // replay both judge here.
 void Judge(const FrameBytes& sent, std::vector<std::uint8_t> received, const JudgeRules& rules,
            FrameResult& result);
+
+// The fault of an answer with words whose bits 31..18 are neither zero nor
+// copies of bit 17.
+inline constexpr char kHighBitsFault[] =
+    "high bits: words with bits 31..18 neither zero nor copies of bit 17";
 
 // Bit-exactness of a frame that was not compared (no answer, not sent).
 inline constexpr char kNotComputed[] = "not computed";

@@ -1,5 +1,8 @@
 #include "campaign/runner.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -8,6 +11,7 @@
 #include "check/board_check.h"
 #include "core/failure_reasons.h"
 #include "net/open_line.h"
+#include "serial/port.h"
 
 namespace brunsvoll::campaign {
 namespace {
@@ -51,6 +55,63 @@ void Settle(Line& line) {
     if (!r) return;
     if (r.value > 0) quiet_since = Clock::now();
   }
+}
+
+// A slow line's answer is read this much at a time (256 bytes: 133 ms at
+// 19 200 baud), and a read that brings more than this beyond what the line
+// carried since the last one shows bytes that come faster.
+constexpr std::size_t kAnswerChunk = 256;
+constexpr double kFasterBy = 16;
+
+// The answer into `answer` as the line brings it, until it is full or
+// `deadline` passes or a read fails (its error in `failure`); returns the
+// count. A board that answers at the line rate sends a byte or two at a
+// time, and a read as each comes would wake the thread a thousand times a
+// frame. So while the bytes come no faster than `baud` carries them, the
+// thread sleeps after each read until the next chunk can have come, waking
+// at once when the line hangs up or its far end closes; bytes that come
+// faster (a board that answers at once) are read as they come.
+std::size_t CollectAnswer(Line& line, std::span<std::uint8_t> answer, Clock::time_point deadline,
+                          std::uint32_t baud, int& failure) {
+  constexpr std::chrono::milliseconds kNoWait(0);
+  const double bytes_per_second = baud / 10.0;  // ten bits a byte, as AnswerTimeout
+  std::size_t got = 0;
+  for (auto last = Clock::now(); got < answer.size();) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    // What has come; when nothing has, the first byte that comes and what
+    // came with it.
+    std::size_t brought = 0;
+    Result<std::size_t> read = line.Read(answer.subspan(got), kNoWait);
+    if (read && read.value == 0) {
+      read = line.Read(answer.subspan(got, 1), left);
+      if (read && read.value == 1 && got + 1 < answer.size()) {
+        brought = 1;
+        read = line.Read(answer.subspan(got + 1), kNoWait);
+      }
+    }
+    brought += read.value;
+    got += brought;
+    if (!read) {
+      failure = read.error;
+      break;
+    }
+    if (brought == 0) break;  // the deadline
+    const auto now = Clock::now();
+    const double carried = std::chrono::duration<double>(now - last).count() * bytes_per_second;
+    last = now;
+    if (got == answer.size() || baud == 0 || line.WaitFd() < 0 ||
+        static_cast<double>(brought) > carried + kFasterBy)
+      continue;
+    const std::size_t next = std::min(kAnswerChunk, answer.size() - got);
+    const auto chunk_time = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(next) / bytes_per_second));
+    // A wait for no input ends at its deadline, at a hang-up or when the far
+    // end closes; what it reports, the next read reports.
+    PollWait(line.WaitFd(), POLLRDHUP, std::min(deadline, now + chunk_time));
+  }
+  return got;
 }
 
 }  // namespace
@@ -135,20 +196,8 @@ FrameResult Runner::RunFrame(Line& line, const PlannedFrame& frame, int& failure
   if (!write) failure = write.error;
   std::vector<std::uint8_t> answer(kAnswerSize);
   std::size_t got = 0;
-  if (written == bytes.size()) {
-    const auto deadline = start + timeout;
-    while (got < kAnswerSize) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) break;
-      const Result<std::size_t> read = line.Read(std::span(answer).subspan(got), left);
-      if (!read) {
-        failure = read.error;
-        break;
-      }
-      got += read.value;
-    }
-  }
+  if (written == bytes.size())
+    got = CollectAnswer(line, answer, start + timeout, options_.line.baud, failure);
   answer.resize(got);
   const std::optional<std::uint64_t> lost = Grown(lost_before, line.InputLost());
   Judge(bytes, std::move(answer), {frame.tolerance, frame.bit_exact || options_.bit_exact}, r);

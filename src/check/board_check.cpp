@@ -109,14 +109,20 @@ bool Larger(const ExactReal& e, const ExactReal& best) {
   return std::fabs(e.value) > std::fabs(best.value);
 }
 
-// The largest |value - exact| of any part.
-long double LargestError(const FixedBins& bins, const ExactSpectrum& X) {
+// The largest |value - exact| of any part, and the sum of their squares.
+struct Errors {
   long double largest = 0;
-  for (std::size_t k = 0; k < kN; ++k) {
-    largest = std::max(largest, std::fabs(ErrorOf(bins.re[k], X.re[k]).value));
-    largest = std::max(largest, std::fabs(ErrorOf(bins.im[k], X.im[k]).value));
-  }
-  return largest;
+  long double squares = 0;
+};
+Errors ErrorsOf(const FixedBins& bins, const ExactSpectrum& X) {
+  Errors e;
+  for (std::size_t k = 0; k < kN; ++k)
+    for (const long double error :
+         {ErrorOf(bins.re[k], X.re[k]).value, ErrorOf(bins.im[k], X.im[k]).value}) {
+      e.largest = std::max(e.largest, std::fabs(error));
+      e.squares += error * error;
+    }
+  return e;
 }
 
 // The errors of every part, the largest (the first on a tie), the sums.
@@ -208,7 +214,9 @@ BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
                           static_cast<long double>(in.im[n]) * in.im[n]);
   const FrameWords words = *FrameWordsOf(sent);
   const FixedFftRun reference = RunFixedFft(words);
-  c.reference_error = LargestError(reference.bins, X);
+  const Errors reference_errors = ErrorsOf(reference.bins, X);
+  c.reference_error = reference_errors.largest;
+  c.reference_noise = reference_errors.squares;
   c.reference_wrapped = reference.wrapped;
   c.judged_bit_exact = reference.wrapped && !fixed_tolerance;
   if (!fixed_tolerance && !reference.wrapped) c.tolerance = DefaultTolerance(c.reference_error);
@@ -216,6 +224,15 @@ BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
   c.over_tolerance = c.max_error > static_cast<long double>(c.tolerance);
   Judge(c, reference.bins);
   return c;
+}
+
+bool BelowResolution(const BoardCheck& c) {
+  return c.checked && !c.reference_wrapped && c.out_of_range.empty() && c.signal > 0 &&
+         c.reference_noise >= c.signal;
+}
+
+bool SqnrSaysNothing(const BoardCheck& c) {
+  return BelowResolution(c) && c.pass && c.noise > c.signal;
 }
 
 }  // namespace brunsvoll

@@ -115,6 +115,7 @@ struct BoardCheck {
   long double rms = 0;              // root mean square of the 256 part errors
   long double signal = 0;           // sum of |X|^2
   long double noise = 0;            // sum of |error|^2
+  long double reference_noise = 0;  // sum of |reference FFT - exact|^2
   std::vector<int> out_of_range;    // bins with an exact part outside the 18-bit field
   std::vector<StrayWord> strays;    // words with stray high bits, in bin order
   std::vector<StrayWord> bad_high;  // of them, those whose high bits are no sign extension
@@ -136,5 +137,17 @@ struct BoardCheck {
 BoardCheck CheckBoardAnswer(std::span<const std::uint8_t> sent,
                             std::span<const std::uint8_t> received,
                             std::optional<std::int32_t> fixed_tolerance);
+
+// Whether the frame's exact transform is below what the fixed-point
+// transform resolves: on a frame in range that the reference FFT does not
+// wrap, the reference's own errors carry at least the signal's energy (its
+// SQNR is 0 dB or less), as on an impulse of one unit, whose every bin is 1
+// while the rounding of seven stages errs by up to 4. An SQNR there says
+// nothing of the board.
+bool BelowResolution(const BoardCheck& check);
+// Whether the check's SQNR says nothing of the board: it is below 0 dB on a
+// frame below the resolution (BelowResolution) whose errors pass the check,
+// so that the errors are the transform's rounding, not the board's fault.
+bool SqnrSaysNothing(const BoardCheck& check);
 
 }  // namespace brunsvoll

@@ -1,5 +1,6 @@
 #include "check/check_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/numtext.h"
@@ -35,6 +36,19 @@ std::string SqnrText(const BoardCheck& c) {
   if (c.noise == 0) return c.signal == 0 ? "SQNR undefined (no signal, no error)" : "SQNR inf dB";
   if (c.signal == 0) return "SQNR -inf dB";
   return "SQNR " + FixedText(10.0L * std::log10(c.signal / c.noise), 1) + " dB";
+}
+
+// 10 log10(signal / noise) with one decimal.
+std::string Decibels(long double signal, long double noise) {
+  return FixedText(10.0L * std::log10(signal / noise), 1) + " dB";
+}
+
+// The largest |X| of any part of the exact transform.
+long double LargestExact(const BoardCheck& c) {
+  long double largest = 0;
+  for (std::size_t k = 0; k < kFftSize; ++k)
+    largest = std::max({largest, std::fabs(c.exact.re[k]), std::fabs(c.exact.im[k])});
+  return largest;
 }
 
 // "72 words and 2 bytes": what the bytes after the header make.
@@ -118,6 +132,7 @@ std::vector<std::string> CheckListing(const BoardCheck& c) {
                 (c.max_imaginary ? ", imaginary part" : ", real part"));
   out.push_back("RMS error " + FixedText(c.rms, 2) + " over the 256 parts");
   out.push_back(SqnrText(c));
+  if (const std::string note = SqnrNoteText(c); !note.empty()) out.push_back(note);
   out.push_back("bins out of range: " + Count(c.out_of_range.size()) +
                 (c.out_of_range.empty() ? "" : " (" + Joined(c.out_of_range, [](int k) {
                                                  return IntToStr(k);
@@ -150,6 +165,22 @@ std::string CheckSummaryText(const BoardCheck& c) {
   if (!c.strays.empty())
     s += ", " + Plural(c.strays.size(), "word", "words") + " with stray high bits";
   return s;
+}
+
+std::string SqnrNoteText(const BoardCheck& c) {
+  if (!c.checked || c.signal == 0 || c.noise <= c.signal) return "";
+  const std::string below = "SQNR below 0 dB: ";
+  if (SqnrSaysNothing(c))
+    return below + "the exact transform of this frame (at most " + FixedText(LargestExact(c), 2) +
+           " in any part) is below the resolution of the fixed-point transform, whose reference "
+           "FFT reaches " +
+           Decibels(c.signal, c.reference_noise) + " here; the figure says nothing of the board";
+  std::string note = below + "the errors outweigh the signal";
+  if (!c.reference_wrapped && c.out_of_range.empty())
+    note += c.reference_noise == 0 ? std::string("; the reference FFT is exact on this frame")
+                                   : "; the reference FFT reaches " +
+                                         Decibels(c.signal, c.reference_noise) + " on this frame";
+  return note;
 }
 
 std::string BadHighBitsText(const BoardCheck& c) {

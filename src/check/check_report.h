@@ -31,6 +31,17 @@ std::vector<std::string> CheckListing(const BoardCheck& check);
 // (the first at bin 0 re: FFFC0000), max error ...".
 std::string CheckSummaryText(const BoardCheck& check);
 
+// Why an SQNR below 0 dB reads so, for the line under it: "" when the SQNR
+// is 0 dB or more, infinite or undefined. Where it says nothing of the
+// board (SqnrSaysNothing): "SQNR below 0 dB: the exact
+// transform of this frame (at most 1.00 in any part) is below the
+// resolution of the fixed-point transform, whose reference FFT reaches -1.1
+// dB here; the figure says nothing of the board"; else "SQNR below 0 dB:
+// the errors outweigh the signal; the reference FFT reaches 43.9 dB on this
+// frame" (or "is exact on this frame"; nothing of the reference where it
+// wraps or the frame is out of range, where its figure means nothing).
+std::string SqnrNoteText(const BoardCheck& check);
+
 // "2 words with bits 31..18 neither zero nor copies of bit 17 (the first at
 // bin 0 re: FFFC0000)"; "" when every word's high bits are zero or a sign
 // extension.

@@ -134,4 +134,13 @@ std::string FaultNames(const Diagnosis& d) {
   return names;
 }
 
+std::string FaultKey(const Diagnosis& d) {
+  if (d.bit_exact) return "none";
+  if (d.matches.empty()) return "unknown";
+  std::string key;
+  for (const FaultMatch& m : d.matches)
+    key += (key.empty() ? "" : ", or ") + m.name + ": " + m.description;
+  return key;
+}
+
 }  // namespace brunsvoll

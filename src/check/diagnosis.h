@@ -89,5 +89,11 @@ std::string BitExactText(const Diagnosis& d);
 std::string FaultText(const Diagnosis& d);
 // The names of the matching faults, joined by ", " ("" when none).
 std::string FaultNames(const Diagnosis& d);
+// What frames failing alike share, without the details that tell answers
+// apart: "none" for a bit-exact answer, each matching fault's name and
+// description ("flip-bit: bit 12 of bin 37's imaginary word", several joined
+// by ", or "), or "unknown" when no fault of the catalogue reproduces the
+// answer.
+std::string FaultKey(const Diagnosis& d);
 
 }  // namespace brunsvoll

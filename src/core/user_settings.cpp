@@ -40,7 +40,10 @@ struct Integer {
 struct Place {
   std::optional<WindowPlace> UserSettings::*member;
 };
-using Kind = std::variant<Text, Line, Integer, Place>;
+struct Size {
+  std::optional<WindowSize> UserSettings::*member;
+};
+using Kind = std::variant<Text, Line, Integer, Place, Size>;
 
 struct Field {
   const char* key;
@@ -60,6 +63,7 @@ const Field kFields[] = {
     {"Windows/main", Place{&UserSettings::main_window}},
     {"Windows/graph", Place{&UserSettings::graph_window}},
     {"Campaign/history", Text{&UserSettings::campaign_history}},
+    {"Windows/campaign", Size{&UserSettings::campaign_window}},
 };
 
 // Reads `text` into the field's member; false when it does not fit.
@@ -80,10 +84,14 @@ bool Read(const Kind& kind, std::string_view text, UserSettings& s) {
           const auto value = ParseInteger(text, f.low, f.high);
           if (!value) return false;
           s.*f.member = static_cast<std::int32_t>(*value);
-        } else {
+        } else if constexpr (std::is_same_v<F, Place>) {
           const auto place = ParsePlace(text);
           if (!place) return false;
           s.*f.member = *place;
+        } else {
+          const auto size = ParseSize(text);
+          if (!size) return false;
+          s.*f.member = *size;
         }
         return true;
       },
@@ -103,8 +111,10 @@ std::optional<std::string> Write(const Kind& kind, const UserSettings& s) {
           return LineSettingsWords(*value);
         else if constexpr (std::is_same_v<F, Integer>)
           return std::to_string(*value);
-        else
+        else if constexpr (std::is_same_v<F, Place>)
           return PlaceText(*value);
+        else
+          return SizeText(*value);
       },
       kind);
 }
@@ -145,6 +155,19 @@ std::optional<WindowPlace> ParsePlace(std::string_view text) {
   const auto top = ParseInteger(text.substr(blank + 1), -kMaxPlace, kMaxPlace);
   if (!left || !top) return std::nullopt;
   return WindowPlace{static_cast<int>(*left), static_cast<int>(*top)};
+}
+
+std::string SizeText(const WindowSize& size) {
+  return std::to_string(size.width) + " " + std::to_string(size.height);
+}
+
+std::optional<WindowSize> ParseSize(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == text.npos) return std::nullopt;
+  const auto width = ParseInteger(text.substr(0, blank), 1, kMaxPlace);
+  const auto height = ParseInteger(text.substr(blank + 1), 1, kMaxPlace);
+  if (!width || !height) return std::nullopt;
+  return WindowSize{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
 }  // namespace brunsvoll

@@ -1,6 +1,7 @@
 // What the workbench remembers between runs: the port and its line settings,
 // the file names, the working folder, the check's tolerance, the acquisition
-// interval, the windows' places and the campaign's history file. Plain values, each present only when it
+// interval, the windows' places, the results window's size and the campaign's
+// history file. Plain values, each present only when it
 // was remembered; the desktop program keeps them in the user's settings file
 // as texts by key (the window adapter moves the texts), and this core reads
 // and validates those texts. Adding a value is one member and one row of the field table
@@ -26,6 +27,13 @@ struct WindowPlace {
   bool operator==(const WindowPlace&) const = default;
 };
 
+// The size of a window's client area.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
 struct UserSettings {
   std::optional<std::string> port;        // "COM port"
   std::optional<LineSettings> line;       // "Port settings"
@@ -37,6 +45,7 @@ struct UserSettings {
   std::optional<WindowPlace> main_window;
   std::optional<WindowPlace> graph_window;  // where "Graphical view" opens its windows
   std::optional<std::string> campaign_history;  // "Run campaign"'s history file ("": none)
+  std::optional<WindowSize> campaign_window;  // the size "Campaign results" opens at
   bool operator==(const UserSettings&) const = default;
 };
 
@@ -72,5 +81,10 @@ inline constexpr std::int32_t kKeptIntervalHigh = 1000;
 inline constexpr int kMaxPlace = 100000;
 std::string PlaceText(const WindowPlace& place);
 std::optional<WindowPlace> ParsePlace(std::string_view text);
+
+// The size's text, "WIDTH HEIGHT" ("1200 700"), and back; each from 1 to
+// kMaxPlace.
+std::string SizeText(const WindowSize& size);
+std::optional<WindowSize> ParseSize(std::string_view text);
 
 }  // namespace brunsvoll

@@ -1,6 +1,5 @@
 #include "ui/logview.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -16,6 +15,7 @@
 #include <algorithm>
 
 #include "ui/logview_keys.h"
+#include "ui/logview_menu.h"
 #include "ui/utf8_text.h"
 
 namespace brunsvoll {
@@ -48,13 +48,19 @@ LogView::~LogView() = default;
 void LogView::appendLines(std::span<const std::string> lines) {
   if (lines.empty()) return;
   const std::size_t last = store_.BlockCount() - 1;  // the one block that changes
+  // Only the end changes on screen, unless a selection or a cursor elsewhere
+  // disappears.
+  const bool end_only = !hasSelection() && cursor_ == store_.End();
   for (const std::string& line : lines) store_.AppendLine(line);
   rows_.Forget(last);
   rows_.Trim(top_);
   cursor_ = anchor_ = store_.End();
   preferred_x_ = -1;
   follow_cursor_ = true;
-  viewport()->update();
+  if (end_only && updates_.Shown())
+    updates_.Appended(rows_, ResolvedTop(), last);
+  else
+    updates_.All();
 }
 
 void LogView::clear() {
@@ -75,7 +81,7 @@ void LogView::Reset() {
   top_ = {};
   preferred_x_ = -1;
   follow_cursor_ = false;
-  viewport()->update();
+  updates_.All();
 }
 
 QString LogView::toPlainText() const { return Utf8ToText(store_.Text({0, 0}, store_.End())); }
@@ -95,34 +101,37 @@ void LogView::ResolveTop() {
 void LogView::ScrollRows(long rows) {
   ResolveTop();
   top_ = rows_.Scrolled(top_, rows);
-  viewport()->update();
+  updates_.All();
 }
 
 std::size_t LogView::firstVisibleBlock() const { return ResolvedTop().block; }
 
 // ---- painting ----
 
-void LogView::paintEvent(QPaintEvent*) {
+void LogView::paintEvent(QPaintEvent* e) {
   ResolveTop();
   rows_.Trim(top_);
+  updates_.Painted(top_);
   QPainter painter(viewport());
-  const QRect area = viewport()->rect();
-  painter.setClipRect(area.adjusted(0, kMargin, 0, 0));
+  const QRect text_area = viewport()->rect().adjusted(0, kMargin, 0, 0);
+  painter.setClipRect(text_area);
   painter.setPen(palette().color(QPalette::Text));
   const bool cursor_drawn = cursor_shown_ && hasFocus() && !read_only_;
+  // Only the rows in the part to be painted are drawn.
   rows_.Draw(painter, top_, {std::min(cursor_, anchor_), std::max(cursor_, anchor_)},
-             cursor_drawn ? std::optional(cursor_) : std::nullopt, palette());
+             cursor_drawn ? std::optional(cursor_) : std::nullopt, palette(),
+             (e->region() & text_area).boundingRect());
 }
 
 void LogView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);  // the layouts follow the new width when next asked for
-  viewport()->update();
+  updates_.All();
 }
 
 void LogView::changeEvent(QEvent* e) {
   QAbstractScrollArea::changeEvent(e);
   if (e->type() == QEvent::FontChange) rows_.ForgetAll();
-  viewport()->update();  // in the new font or colours
+  updates_.All();  // in the new font or colours
 }
 
 // ---- cursor movement ----
@@ -141,7 +150,7 @@ void LogView::MoveTo(TextPos pos, bool keep_anchor) {
   if (!keep_anchor) anchor_ = cursor_;
   follow_cursor_ = true;
   ShowCursor();
-  viewport()->update();
+  updates_.All();
 }
 
 void LogView::setCursorPosition(TextPos pos, bool keep_anchor) {
@@ -159,14 +168,14 @@ void LogView::Select(TextSpan span) {
   anchor_ = span.from;
   cursor_ = span.to;
   follow_cursor_ = true;
-  viewport()->update();
+  updates_.All();
 }
 
 void LogView::selectAll() {
   anchor_ = {0, 0};
   cursor_ = store_.End();
   preferred_x_ = -1;  // a move up or down starts from the end's column
-  viewport()->update();
+  updates_.All();
 }
 
 QString LogView::selectedText() const {
@@ -184,7 +193,7 @@ void LogView::AfterChange(std::size_t first_block, bool blocks_shifted) {
   preferred_x_ = -1;
   follow_cursor_ = true;
   ShowCursor();
-  viewport()->update();
+  updates_.All();
 }
 
 void LogView::ReplaceSelection(std::string_view text, bool typing) {
@@ -292,14 +301,14 @@ void LogView::AfterStep(std::optional<TextPos> end) {
 void LogView::setReadOnly(bool read_only) {
   read_only_ = read_only;
   setAttribute(Qt::WA_InputMethodEnabled, !read_only);
-  viewport()->update();
+  updates_.All();
 }
 
 void LogView::setLineWrapMode(LineWrapMode mode) {
   if (mode == wrap_mode_) return;
   wrap_mode_ = mode;
   rows_.SetWrapped(mode == WidgetWidth);
-  viewport()->update();
+  updates_.All();
 }
 
 // ---- events ----
@@ -428,20 +437,27 @@ void LogView::wheelEvent(QWheelEvent* e) {
 void LogView::focusInEvent(QFocusEvent* e) {
   QAbstractScrollArea::focusInEvent(e);
   ShowCursor();
-  viewport()->update();
+  CursorChanged();
 }
 
 void LogView::focusOutEvent(QFocusEvent* e) {
   QAbstractScrollArea::focusOutEvent(e);
   blink_.stop();
   cursor_shown_ = false;
-  viewport()->update();
+  CursorChanged();
+}
+
+void LogView::CursorChanged() {
+  if (hasSelection())
+    updates_.All();
+  else
+    updates_.Area(rows_.CursorRect(ResolvedTop(), cursor_));
 }
 
 void LogView::timerEvent(QTimerEvent* e) {
   if (e->timerId() == blink_.timerId()) {
     cursor_shown_ = !cursor_shown_;
-    viewport()->update();
+    updates_.Area(rows_.CursorRect(ResolvedTop(), cursor_));
   } else if (e->timerId() == autoscroll_.timerId()) {
     const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
     const QRect area = viewport()->rect();
@@ -450,7 +466,7 @@ void LogView::timerEvent(QTimerEvent* e) {
     else if (point.y() >= area.height())
       ScrollRows(1);
     cursor_ = store_.Clamp(HitTest(Inside(point, area)));
-    viewport()->update();
+    updates_.All();
   } else if (e->timerId() == triple_click_.timerId()) {
     triple_click_.stop();
   } else {
@@ -458,30 +474,7 @@ void LogView::timerEvent(QTimerEvent* e) {
   }
 }
 
-QMenu* LogView::createStandardContextMenu() {
-  auto* menu = new QMenu(this);
-  const auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled,
-                       void (LogView::*action)()) {
-    const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
-    QAction* a = menu->addAction(shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut);
-    a->setEnabled(enabled);
-    connect(a, &QAction::triggered, this, action);
-  };
-  const bool editable = !read_only_;
-  add(tr("&Undo"), QKeySequence::Undo, editable && store_.CanUndo(), &LogView::undo);
-  add(tr("&Redo"), QKeySequence::Redo, editable && store_.CanRedo(), &LogView::redo);
-  menu->addSeparator();
-  add(tr("Cu&t"), QKeySequence::Cut, editable && hasSelection(), &LogView::cut);
-  add(tr("&Copy"), QKeySequence::Copy, hasSelection(), &LogView::copy);
-  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-  add(tr("&Paste"), QKeySequence::Paste, editable && mime && mime->hasText(), &LogView::paste);
-  QAction* erase = menu->addAction(tr("Delete"));
-  erase->setEnabled(editable && hasSelection());
-  connect(erase, &QAction::triggered, this, [this] { ReplaceSelection({}, false); });
-  menu->addSeparator();
-  add(tr("Select All"), QKeySequence::SelectAll, true, &LogView::selectAll);
-  return menu;
-}
+QMenu* LogView::createStandardContextMenu() { return LogViewContextMenu(*this); }
 
 void LogView::contextMenuEvent(QContextMenuEvent* e) {
   QMenu* menu = createStandardContextMenu();

@@ -31,6 +31,7 @@
 
 #include "log/linestore.h"
 #include "ui/row_layouts.h"
+#include "ui/screen_updates.h"
 
 class QMenu;
 
@@ -131,6 +132,8 @@ class LogView : public QAbstractScrollArea {
   void AfterStep(std::optional<TextPos> end);  // of undo and redo
   void CopyTo(int mode) const;
   void ShowCursor();
+  // The cursor was shown or hidden: its place is painted again.
+  void CursorChanged();
 
   LineStore store_;
   TextPos cursor_;
@@ -142,6 +145,7 @@ class LogView : public QAbstractScrollArea {
   bool read_only_ = false;
   LineWrapMode wrap_mode_ = WidgetWidth;
   RowLayouts rows_{store_, *this};
+  ScreenUpdates updates_{*viewport()};
 
   QBasicTimer blink_;
   bool cursor_shown_ = false;

@@ -240,11 +240,13 @@ std::optional<QRectF> RowLayouts::CursorRect(Row top, TextPos pos) const {
 }
 
 void RowLayouts::Draw(QPainter& painter, Row top, TextSpan selection, std::optional<TextPos> cursor,
-                      const QPalette& palette) const {
-  const qreal height = view_.viewport()->rect().height();
+                      const QPalette& palette, const QRect& clip) const {
+  // An empty clip would tell a layout to draw every line.
+  if (clip.isEmpty()) return;
+  const qreal bottom = std::min(view_.viewport()->rect().height(), clip.bottom() + 1);
   qreal y = kMargin;
-  for (Row from = top; y < height;) {
-    y += DrawPiece(painter, from, y, selection, cursor, palette);
+  for (Row from = top; y < bottom;) {
+    y += DrawPiece(painter, from, y, selection, cursor, palette, clip);
     if (from.piece + 1 < Pieces(from.block)) {
       from = {from.block, from.piece + 1, 0};
     } else if (from.block + 1 < store_.BlockCount()) {
@@ -256,8 +258,8 @@ void RowLayouts::Draw(QPainter& painter, Row top, TextSpan selection, std::optio
 }
 
 qreal RowLayouts::DrawPiece(QPainter& painter, Row from, qreal y, TextSpan selection,
-                            std::optional<TextPos> cursor, const QPalette& palette) const {
-  const QRect area = view_.viewport()->rect();
+                            std::optional<TextPos> cursor, const QPalette& palette,
+                            const QRect& clip) const {
   const auto [block, piece, first] = from;
   const QTextLayout& layout = Layout(block, piece);
   const qreal origin = y - layout.lineAt(first).y();
@@ -283,7 +285,8 @@ qreal RowLayouts::DrawPiece(QPainter& painter, Row from, qreal y, TextSpan selec
           palette.brush(QPalette::Highlight));
     }
   }
-  layout.draw(&painter, QPointF(kMargin, origin), selections, area);
+  // The layout draws only its lines that reach into the clip.
+  layout.draw(&painter, QPointF(kMargin, origin), selections, clip);
   if (cursor && cursor->line == block && PieceOf(*cursor) == piece)
     layout.drawCursor(&painter, QPointF(kMargin, origin), Utf16(*cursor), 1);
   return origin + last.y() + last.height() - y;

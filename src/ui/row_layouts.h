@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
@@ -88,10 +89,11 @@ class RowLayouts {
   // The cursor's rectangle at `pos` on screen, under the top row `top`,
   // when it is shown.
   std::optional<QRectF> CursorRect(Row top, TextPos pos) const;
-  // Draws the rows on screen from `top` down, `selection` (a selected line
-  // break as a space) in the palette's highlight, and the cursor when given.
+  // Draws the rows on screen from `top` down that reach into `clip`,
+  // `selection` (a selected line break as a space) in the palette's
+  // highlight, and the cursor when given.
   void Draw(QPainter& painter, Row top, TextSpan selection, std::optional<TextPos> cursor,
-            const QPalette& palette) const;
+            const QPalette& palette, const QRect& clip) const;
 
   // The piece that holds `pos`, and its text (for an input method).
   std::size_t PieceOf(TextPos pos) const;
@@ -138,7 +140,7 @@ class RowLayouts {
   // Draws the rows of one piece from its line `first` at `y`; returns the
   // height drawn.
   qreal DrawPiece(QPainter& painter, Row from, qreal y, TextSpan selection,
-                  std::optional<TextPos> cursor, const QPalette& palette) const;
+                  std::optional<TextPos> cursor, const QPalette& palette, const QRect& clip) const;
 
   const LineStore& store_;
   const QAbstractScrollArea& view_;

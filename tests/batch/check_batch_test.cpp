@@ -165,8 +165,11 @@ TEST_P(CheckRoundTrip, FourSignalsPassAndTheUnnormalizedMixFailsOutOfRange) {
   // its bin, beyond 18 bits, and that bin is marked.
   const std::vector<Component> mix = RandomMix(seed);
   const std::vector<std::string> listing = LastListing(r.out);
-  // The summary's six lines, then "bit-exact ...: yes".
-  ASSERT_EQ(listing.size(), 2u + 128 + 6 + 1) << r.out;
+  // The summary's six lines (and under the SQNR, when the wraps' errors
+  // outweigh the signal, the line that says so), then "bit-exact ...: yes".
+  const bool sqnr_note = listing.size() > 2 + 128 + 3 &&
+                         listing[2 + 128 + 3].starts_with("SQNR below 0 dB: the errors outweigh");
+  ASSERT_EQ(listing.size(), 2u + 128 + 6 + 1 + (sqnr_note ? 1 : 0)) << r.out;
   const std::string& strongest = listing[2 + static_cast<std::size_t>(mix[0].bin)];
   EXPECT_NE(strongest.find("  out of range"), std::string::npos) << strongest;
   int marked = 0;
@@ -375,8 +378,13 @@ TEST(CheckBatch, AFrameTheTransformOverflowsInsideIsJudgedByBitExactness) {
     EXPECT_EQ(verdicts[0].rfind(c.verdict, 0), 0u) << c.fault << ": " << verdicts[0];
     EXPECT_NE(verdicts[0].find("(" + rule + "), RMS "), std::string::npos) << verdicts[0];
     const std::vector<std::string> listing = LastListing(r.out);
-    ASSERT_GE(listing.size(), 2u + 128 + 6) << r.out;
-    EXPECT_EQ(listing[2 + 128 + 5].rfind(c.judged, 0), 0u) << listing[2 + 128 + 5];
+    ASSERT_GE(listing.size(), 2u + 128 + 7) << r.out;
+    // Under the SQNR, for the board's own answer, the line that says why it
+    // is below 0 dB: the wraps' errors outweigh the signal.
+    const bool note = listing[2 + 128 + 3].starts_with("SQNR below 0 dB: ");
+    EXPECT_EQ(note, !*c.fault) << c.fault << ": " << listing[2 + 128 + 3];
+    const std::string& judged = listing[2 + 128 + 5 + (note ? 1 : 0)];
+    EXPECT_EQ(judged.rfind(c.judged, 0), 0u) << judged;
   }
 }
 

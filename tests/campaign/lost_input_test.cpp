@@ -95,8 +95,7 @@ TEST(CampaignLostInput, AnAnswerThatLostInputKeepsItsVerdictAndEveryReportSaysIt
 
   const std::string page = ReadFile(dir / "out/report.html");
   EXPECT_NE(page.find("<th>input lost</th><th>since last</th>"), std::string::npos);
-  EXPECT_NE(page.find("<td>3</td><td class=\"text\"></td>"), std::string::npos)
-      << "the count in its row";
+  EXPECT_NE(page.find("<td>3</td><td></td>"), std::string::npos) << "the count in its row";
 }
 
 TEST(CampaignLostInput, AFailingAnswerThatLostInputSaysItInItsFailure) {
@@ -113,7 +112,9 @@ TEST(CampaignLostInput, AFailingAnswerThatLostInputSaysItInItsFailure) {
   EXPECT_EQ(JunitSays(dir), "said constant/" + third + " failure: " + lost + "\nsaid constant/" +
                                 third + " output: " + lost + "\n");
   const std::string page = ReadFile(dir / "out/report.html");
-  EXPECT_NE(page.find("<p>" + lost + "</p>"), std::string::npos) << "in its failure's section";
+  EXPECT_NE(page.find("<p><a href=\"#frame-3\">" + third + "</a>: " + lost + "</p>"),
+            std::string::npos)
+      << "in its group's section";
   EXPECT_NE(ReadFile(dir / "out/summary.txt").find("  " + lost + "\n"), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 
 #include "campaign/replay.h"
 #include "campaign/text.h"
+#include "report_page.h"
 #include "run_process.h"
 #include "tempdir.h"
 #include "tools/board/board.h"
@@ -177,12 +178,9 @@ TEST(Report, TheKeptFramesReplayToTheSameFigures) {
 }
 
 // chromium, headless, with no network; the page as a browser reads it.
-testing::ProcessResult Chromium(const TempDir& dir, const std::string& what,
-                                const std::string& size = "--window-size=1000,800") {
-  return RunProcess(
-      {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
-       "--user-data-dir=" + dir / "chromium", size, what, "file://" + dir / "report/report.html"},
-      "", dir.path(), {"HOME=" + dir.path()}, 60);
+testing::ProcessResult Browser(const TempDir& dir, const std::string& what,
+                               const std::string& size = "--window-size=1000,800") {
+  return testing::Chromium(dir, dir / "report/report.html", what, size);
 }
 
 TEST(Report, ThePageDrawsEveryChartInABrowserWithNothingButItself) {
@@ -192,9 +190,10 @@ TEST(Report, ThePageDrawsEveryChartInABrowserWithNothingButItself) {
   EXPECT_EQ(page.find("<script src"), std::string::npos) << "nothing loaded from elsewhere";
   EXPECT_EQ(page.find("<link"), std::string::npos);
   EXPECT_NE(page.find("Dygraph"), std::string::npos);
-  const auto r = Chromium(dir, "--dump-dom");
+  const auto r = Browser(dir, "--dump-dom");
   ASSERT_EQ(r.status, 0) << r.err;
-  // The per-frame chart and one for each of the two failing frames.
+  // The two charts per frame and the chart of the first of the two failing
+  // frames, which fail by the same bit and make one group.
   EXPECT_NE(r.out.find("data-charts=\"3\" data-charts-drawn=\"3\""), std::string::npos)
       << r.out.substr(0, 2000);
   EXPECT_NE(r.out.find("(charts drawn)</title>"), std::string::npos);
@@ -204,12 +203,13 @@ TEST(Report, ThePageDrawsEveryChartInABrowserWithNothingButItself) {
 TEST(Report, TheChartsArePaintedOnThePage) {
   TempDir dir;
   WriteSampleReport(dir);
-  const auto r = Chromium(dir, "--screenshot=" + dir / "page.png", "--window-size=1000,1400");
+  const auto r = Browser(dir, "--screenshot=" + dir / "page.png", "--window-size=1000,2200");
   ASSERT_EQ(r.status, 0) << r.err;
   QImage shot;
   ASSERT_TRUE(shot.load(QString::fromStdString(dir / "page.png")));
-  // The curves' colours: the error's real part red, the imaginary part and
-  // the SQNR blue. Nothing else on the page has them.
+  // The curves' colours: the error's real part red, the imaginary part
+  // blue, and the points per frame of the first suite blue, of the second
+  // red. Nothing else on the page has them.
   int red = 0, blue = 0;
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x) {
@@ -220,6 +220,46 @@ TEST(Report, TheChartsArePaintedOnThePage) {
   EXPECT_GT(red, 500);
   EXPECT_GT(blue, 500);
   if (HasFailure()) shot.save(QString::fromStdString(::testing::TempDir() + "/page.png"));
+}
+
+// A run of `frames` frames in four suites, every one failing by the same
+// flipped bit (the longest rows a page has), made up from one judged frame
+// and written through the writer.
+Totals WriteManyFrames(const TempDir& dir, std::size_t frames) {
+  FrameResult failing = Make({"random-1-0", 0, Verdict::kFail}, 0);
+  ReportWriter w;
+  std::string error;
+  EXPECT_TRUE(w.Open(dir / "report", {"one", "two", "three", "four"}, "Many frames", error))
+      << error;
+  for (std::size_t i = 0; i < frames; ++i) {
+    FrameResult r = failing;
+    r.index = i;
+    r.suite = i * 4 / frames;
+    r.name = "random-" + std::to_string(i) + "-1";
+    w.Take(std::move(r));
+  }
+  RunSummary run;
+  run.ports.push_back({"/dev/pts/9", frames, false, 0});
+  run.done = run.total = frames;
+  EXPECT_TRUE(w.Finish(run, error)) << error;
+  return w.totals();
+}
+
+// 10 000 frames failing for one reason: one section, a handful of charts,
+// a page of a few MB that a browser draws whole (how long it takes is
+// bench_report's).
+TEST(Report, TenThousandFramesFailingAlikeMakeAPageOfAFewMegabytesWithOneSection) {
+  TempDir dir;
+  WriteManyFrames(dir, 10000);
+  const std::string page = ReadFile(dir / "report/report.html");
+  EXPECT_LT(page.size(), 5u << 20) << "bytes";
+  EXPECT_EQ(testing::Occurrences(page, "<section class=\"group\""), 1u);
+  EXPECT_LE(testing::Occurrences(page, "class=\"chart"), 6u);
+  EXPECT_NE(page.find("<tr id=\"frame-10000\""), std::string::npos) << "every frame in the table";
+  const auto r = Browser(dir, "--dump-dom");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("data-charts=\"3\" data-charts-drawn=\"3\""), std::string::npos)
+      << r.out.substr(0, 2000);
 }
 
 TEST(ReportText, QuotingForCsvAndXml) {

@@ -468,7 +468,62 @@ TEST(BoardCheck, OnAFrameTheReferenceWrapsTheDefaultJudgesByBitExactness) {
             "PASS max error 126713.54 at bin 16 (tolerance 150000), RMS 15839.19, SQNR 0.0 dB");
   const BoardCheck reference = CheckBoardAnswer(wrapping, ReferenceAnswer(wrapping), 150000);
   EXPECT_FALSE(reference.pass);
-  EXPECT_EQ(CheckListing(reference)[2 + 128 + 5], "tolerance 150000: FAIL at bin 16");
+  const std::vector<std::string> lines = CheckListing(reference);
+  EXPECT_EQ(lines[lines.size() - 2], "tolerance 150000: FAIL at bin 16");
+  // Its errors, the wraps', outweigh the signal; the reference's own SQNR
+  // means nothing on a frame it wraps, and is not given.
+  EXPECT_EQ(lines[2 + 128 + 3], "SQNR below 0 dB: the errors outweigh the signal");
+}
+
+// An SQNR below 0 dB is said why under its line: on an impulse of one unit
+// (every bin 1, below what seven stages of rounding resolve) even the
+// reference transform reaches no more, and the figure of an answer that
+// passes says nothing of the board; an answer that fails there, or one on a
+// frame the reference resolves, has errors that outweigh the signal. Where
+// the SQNR is 0 dB or more, or infinite, nothing is added.
+TEST(BoardCheck, AnSqnrBelowZeroIsSaidWhy) {
+  auto off_by_20 = std::vector<std::pair<int, int>>(128, {16 + 20, -20});
+  Bytes flipped = ReferenceAnswer(Frame(Impulse(1, 0, 5)));
+  flipped[8 * 37 + 4 + 2] ^= 0x10;  // bit 12 of bin 37's imaginary word
+  const std::string unit_note =
+      "SQNR below 0 dB: the exact transform of this frame (at most 1.00 in any part) is below "
+      "the resolution of the fixed-point transform, whose reference FFT reaches -1.1 dB here; "
+      "the figure says nothing of the board";
+  const struct {
+    const char* name;
+    Bytes sent, answer;
+    bool pass, below_resolution, says_nothing;
+    std::string sqnr, note;  // the listing's SQNR line and the line under it ("" none)
+  } cases[] = {
+      {"unit impulse at 5, the reference", Frame(Impulse(1, 0, 5)),
+       ReferenceAnswer(Frame(Impulse(1, 0, 5))), true, true, true, "SQNR -1.1 dB", unit_note},
+      {"unit impulse at 5, a bit flipped", Frame(Impulse(1, 0, 5)), flipped, false, true, false,
+       "SQNR -51.2 dB",
+       "SQNR below 0 dB: the errors outweigh the signal; the reference FFT reaches -1.1 dB on this "
+       "frame"},
+      {"unit impulse at 31, all zeros", Frame(Impulse(1, 0, 31)), Answer(Impulse(0, 0)), true, true,
+       false, "SQNR 0.0 dB", ""},
+      {"impulse of 16, off by 20 everywhere", Frame(Impulse(16, 0)), Answer(off_by_20), true, false,
+       false, "SQNR -4.9 dB",
+       "SQNR below 0 dB: the errors outweigh the signal; the reference FFT is exact on this "
+       "frame"},
+      {"impulse of 1000 at 7, the reference", Frame(Impulse(1000, 0, 7)),
+       ReferenceAnswer(Frame(Impulse(1000, 0, 7))), true, false, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    const BoardCheck check = CheckBoardAnswer(c.sent, c.answer, std::nullopt);
+    ASSERT_TRUE(check.checked) << c.name;
+    EXPECT_EQ(check.pass, c.pass) << c.name << ": " << CheckVerdictText(check);
+    EXPECT_EQ(BelowResolution(check), c.below_resolution) << c.name;
+    EXPECT_EQ(SqnrSaysNothing(check), c.says_nothing) << c.name;
+    EXPECT_EQ(SqnrNoteText(check), c.note) << c.name;
+    const std::vector<std::string> lines = CheckListing(check);
+    const std::size_t sqnr_at = 2 + 128 + 2;
+    if (!c.sqnr.empty()) {
+      EXPECT_EQ(lines[sqnr_at], c.sqnr) << c.name;
+    }
+    EXPECT_EQ(lines[sqnr_at + 1], c.note.empty() ? "bins out of range: 0" : c.note) << c.name;
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(UserSettings, EveryValueGoesToItsTextAndBack) {
   s.main_window = WindowPlace{-8, 0};
   s.graph_window = WindowPlace{10, 100};
   s.campaign_history = "/srv/nightly/history.db";
+  s.campaign_window = WindowSize{1200, 700};
   const SettingsTexts texts = UserSettingsTexts(s);
   EXPECT_EQ(texts, (SettingsTexts{
                        {"Acquisition/interval", "20"},
@@ -38,6 +39,7 @@ TEST(UserSettings, EveryValueGoesToItsTextAndBack) {
                        {"Files/script", "D:\\temp\\quandor\\MIPS\\src\\test01.asm"},
                        {"Port/name", "/dev/ttyUSB0"},
                        {"Port/settings", "baud=115200 data=7 parity=even stop=2 flow=rtscts"},
+                       {"Windows/campaign", "1200 700"},
                        {"Windows/graph", "10 100"},
                        {"Windows/main", "-8 0"},
                    }));
@@ -78,6 +80,10 @@ TEST(UserSettings, ATextThatDoesNotFitIsIgnoredAndNamedTheOthersStay) {
       {"a place with a comma", "Windows/main", "10,100"},
       {"a place far off any screen", "Windows/graph", "100001 0"},
       {"a place of words", "Windows/graph", "left top"},
+      {"a size of nothing", "Windows/campaign", "0 700"},
+      {"a negative size", "Windows/campaign", "1200 -1"},
+      {"a size past any screen", "Windows/campaign", "100001 700"},
+      {"a size with one number", "Windows/campaign", "1200"},
   };
   for (const auto& c : cases) {
     const SettingsReading r =
@@ -98,6 +104,7 @@ TEST(UserSettings, TextsAtTheEdgesOfWhatFits) {
       {"Port/name", ""},
       {"Port/settings", "baud=50"},
       {"Windows/main", "-100000 100000"},
+      {"Windows/campaign", "1 100000"},
   });
   EXPECT_TRUE(r.ignored.empty());
   EXPECT_EQ(r.settings.tolerance, 2147483647);
@@ -108,6 +115,7 @@ TEST(UserSettings, TextsAtTheEdgesOfWhatFits) {
   EXPECT_EQ(r.settings.port, "");
   EXPECT_EQ(r.settings.line, (LineSettings{50, 8, Parity::kNone, 1, FlowControl::kNone}));
   EXPECT_EQ(r.settings.main_window, (WindowPlace{-100000, 100000}));
+  EXPECT_EQ(r.settings.campaign_window, (WindowSize{1, 100000}));
 }
 
 TEST(UserSettings, TheConnectionAsTheWindowShowsIt) {

@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QRegion>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,7 @@
 #include "events.h"
 #include "paced_line.h"
 #include "serial/reception.h"
+#include "ui/logview.h"
 #include "user_input.h"
 #include "workbench.h"
 
@@ -40,11 +43,12 @@ class Acquisition : public Workbench {
     ASSERT_TRUE(form().Button6->isEnabled());
   }
   std::string Status() { return form().Edit2->text().toStdString(); }
-  // The byte counts of the receptions so far, from their status lines.
+  // The byte counts of the receptions so far, from their status lines
+  // ("Zero bytes read" counts none).
   std::vector<std::size_t> Reads() const {
     std::vector<std::size_t> reads;
     for (const std::string& s : observer.statuses)
-      if (s.ends_with(" bytes read")) reads.push_back(std::stoul(s));
+      if (s.ends_with(" bytes read") && s != "Zero bytes read") reads.push_back(std::stoul(s));
     return reads;
   }
   std::size_t ReadTotal() const {
@@ -199,6 +203,55 @@ TEST_F(Acquisition, ARunningAcquisitionTicksAtTheNewInterval) {
   RunEventsFor(400ms);
   Press(form().Button7);
   EXPECT_GE(observer.statuses.size(), 5u) << "many ticks, not one in 400 ms";
+}
+
+// The regions a widget's paints cover.
+class PaintRecorder final : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<QRegion> paints;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      paints.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
+
+// At the shortest interval a tick costs what it lists: a tick with nothing
+// new leaves the screen as it is (its "Zero bytes read" is already shown, so
+// the text is not set again, and what the user selected in it stays), and a
+// tick with a line or two paints those rows, not the whole log.
+TEST_F(Acquisition, ATickPaintsWhatItListedAndATickWithNothingNewPaintsNothing) {
+  Board board;
+  ConnectAt(19200, board.name());
+  for (int i = 0; i < 200; ++i) form().Log().Append("an earlier line");
+  form().Log().Flush();
+  dialogs.entries = {std::string("20")};
+  form().Acquisitioninterval1->trigger();
+  Press(form().Button6);
+  ASSERT_TRUE(RunEventsUntil([&] { return Status() == "Zero bytes read"; }, 3s));
+  form().Edit2->setSelection(0, 4);
+  RunEventsFor(100ms);
+  PaintRecorder status(form().Edit2), log(form().Memo1->viewport());
+  observer.statuses.clear();
+  RunEventsFor(300ms);
+  EXPECT_GE(observer.statuses.size(), 5u) << "the ticks ran, each with its status";
+  EXPECT_EQ(status.paints.size(), 0u) << "the same status text is not drawn again";
+  EXPECT_EQ(form().Edit2->selectedText(), QStringLiteral("Zero")) << "nor set again";
+  EXPECT_EQ(log.paints.size(), 0u) << "nothing new, nothing painted";
+
+  board.Send(Stream(40));  // two lines: 32 bytes and 8
+  ASSERT_TRUE(RunEventsUntil([&] { return ReadTotal() >= 40; }, 3s));
+  RunEventsFor(100ms);
+  Press(form().Button7);
+  ASSERT_FALSE(log.paints.empty()) << "the new lines are shown";
+  const int height = form().Memo1->viewport()->height();
+  for (const QRegion& painted : log.paints) {
+    int rows = 0;
+    for (const QRect& rect : painted) rows += rect.height();
+    EXPECT_LT(rows, height / 4) << "a paint of " << rows << " of the log's " << height
+                                << " pixel rows, for two lines";
+  }
 }
 
 // The real ports, except that the driver's count of lost input is the test's

@@ -114,6 +114,21 @@ TEST_F(CampaignWindowTest, RunsOnEdit4sPortAndShowsFailuresFirstWithTheirListing
   EXPECT_GT(Coloured(w->answer_chart(), qRgb(0, 0, 0)), 200);
   EXPECT_GT(Coloured(w->error_chart(), qRgb(255, 0, 0)), 100);
   EXPECT_GT(Coloured(w->error_chart(), qRgb(0, 0, 255)), 100);
+  // The top: the verdict, the suites' totals, the diagnoses; a diagnosis
+  // chosen shows its first frame.
+  EXPECT_EQ(w->verdict()->text().toStdString(),
+            "FAIL: 17 of 17 frames did not pass (16 failed, 1 not sent)");
+  ASSERT_EQ(w->suites()->rowCount(), 3);
+  EXPECT_EQ(w->suites()->item(2, 0)->text().toStdString(), "edges");
+  EXPECT_EQ(w->suites()->item(2, 3)->text().toStdString(), "9") << "edges: 9 failed";
+  ASSERT_EQ(w->diagnoses()->rowCount(), 2);
+  EXPECT_EQ(w->diagnoses()->item(0, 1)->text().toStdString(), "16");
+  EXPECT_EQ(w->diagnoses()->item(0, 2)->text().toStdString(),
+            "flip-bit: bit 12 of bin 37's imaginary word");
+  EXPECT_EQ(w->diagnoses()->item(1, 0)->text().toStdString(), "SKIPPED");
+  w->diagnoses()->setCurrentCell(1, 2);
+  EXPECT_EQ(Cell(w, w->table()->currentRow(), 1), "broken.bin");
+  EXPECT_TRUE(w->listing()->toPlainText().startsWith(QStringLiteral("broken.bin  SKIPPED")));
   // Sorted by another column: by frame name.
   w->table()->sortItems(1, Qt::AscendingOrder);
   EXPECT_EQ(Cell(w, 0, 1), "broken.bin");

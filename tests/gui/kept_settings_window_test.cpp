@@ -105,6 +105,22 @@ TEST_F(KeptSettingsWindow, WhatTheWindowHoldsGoesToTheFileAndBackIntoTheWindow) 
   EXPECT_EQ(ReadKeptSettings().settings.tolerance, std::nullopt);
 }
 
+// The size "Campaign results" last had goes into the file and comes back
+// as the size the next one opens at; until a results window has had a size,
+// none is kept.
+TEST_F(KeptSettingsWindow, TheResultsWindowsSizeIsKept) {
+  EXPECT_EQ(CurrentSettings(form(), *app).campaign_window, std::nullopt);
+  form().SetCampaignSize(QSize(1000, 600));
+  ASSERT_TRUE(WriteKeptSettings(CurrentSettings(form(), *app)));
+  EXPECT_NE(ReadFile(SettingsFilePath()).find("[Windows]\ncampaign=1000 600\n"), std::string::npos)
+      << ReadFile(SettingsFilePath());
+  const KeptSettings read = ReadKeptSettings();
+  EXPECT_EQ(read.settings.campaign_window, (WindowSize{1000, 600}));
+  form().SetCampaignSize(QSize(1200, 800));
+  EXPECT_EQ(Note(read.settings), "");
+  EXPECT_EQ(form().CampaignSize(), QSize(1000, 600));
+}
+
 TEST_F(KeptSettingsWindow, WhatCannotBeUsedIsIgnoredAndNamedInTheStatusLine) {
   ASSERT_EQ(mkdir((config / "brunsvoll").c_str(), 0700), 0);
   config.Write("brunsvoll/brunsvoll.ini",

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <functional>
@@ -384,6 +385,103 @@ TEST_F(Memo, ItPaintsTheLinesOnScreenAndNothingOnceCleared) {
   EXPECT_GT(TextPixels(0, 40), 0) << "a full screen of lines";
   Press(form().Button12);
   EXPECT_EQ(TextPixels(0, height), 0);
+}
+
+// Lines appended at the end move the picture and paint only the rows that
+// changed; what the window shows must still be what a whole paint draws,
+// whatever stood on screen before: a short or a full log, wrapped rows, the
+// cursor drawn, appends that come before the last one was painted, a view
+// scrolled up, a selection or a cursor elsewhere that disappear.
+TEST_F(Memo, AppendedLinesShowWhatAWholePaintShows) {
+  const std::string wrapping = std::string(150, 'w') + " " + std::string(120, 'v');
+  // Painted, and (on a window system) drawn by its server.
+  const auto paint = [] {
+    QApplication::processEvents();
+    QGuiApplication::sync();
+  };
+  struct Case {
+    const char* name;
+    int before;                        // lines in the log first
+    std::string text;                  // of each line
+    bool focused;                      // the cursor is drawn
+    std::vector<int> batches;          // lines appended, each batch flushed, then painted
+    std::function<void(Memo&)> ahead;  // before each batch
+  };
+  const Case cases[] = {
+      {"into an empty log, a few at a time", 0, "0123ABCD   4567", false, {1, 3, 8, 30, 2}, {}},
+      {"into a full log, a tick's lines at a time",
+       300,
+       "89EF0123   ",
+       false,
+       {8, 7, 8, 58, 1, 200, 8},
+       {}},
+      {"with the cursor drawn", 300, "cursor line", true, {1, 8, 2}, {}},
+      {"wrapped lines", 40, wrapping, true, {1, 2, 5, 1}, {}},
+      {"two appends before a paint",
+       300,
+       "twice",
+       false,
+       {3, 4, 5},
+       [](Memo& m) { m.AppendLines(2, "again "); }},
+      {"after scrolling up",
+       300,
+       "scrolled",
+       false,
+       {3, 3},
+       [&](Memo& m) {
+         m.Wheel(2);
+         paint();
+       }},
+      {"a selection drops",
+       300,
+       "selected",
+       true,
+       {2, 2},
+       [&](Memo& m) {
+         m.memo()->setCursorPosition({290, 1}, true);
+         paint();
+       }},
+      {"a cursor elsewhere moves to the end",
+       300,
+       "moved",
+       true,
+       {2, 2},
+       [&](Memo& m) {
+         m.memo()->setCursorPosition({295, 3});
+         paint();
+       }},
+  };
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);  // the cursor stays as drawn
+  for (const Case& c : cases) {
+    Press(form().Button12);
+    AppendLines(c.before, c.text);
+    if (c.focused) {
+      QApplication::setActiveWindow(&form());
+      memo()->setFocus();
+    } else {
+      memo()->clearFocus();
+    }
+    paint();
+    for (const int batch : c.batches) {
+      if (c.ahead) c.ahead(*this);
+      AppendLines(batch, c.text);
+      paint();
+      ASSERT_EQ(memo()->hasFocus(), c.focused) << c.name;
+      QWidget* view = memo()->viewport();
+      const QPoint at = view->mapTo(&form(), QPoint(0, 0));
+      const QImage shown =
+          form()
+              .screen()
+              ->grabWindow(form().winId(), at.x(), at.y(), view->width(), view->height())
+              .toImage()
+              .convertToFormat(QImage::Format_RGB32);
+      const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(shown.size(), whole.size()) << c.name;
+      EXPECT_TRUE(shown == whole) << c.name << ", after " << batch << " lines";
+    }
+  }
+  QApplication::setCursorFlashTime(flash);
 }
 
 TEST_F(Memo, AppendedLinesMoveTheCursorToTheEndAndDropASelection) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,55 @@ TEST(Chart, ValuesSpanTheFrameFromTheLowestToTheHighest) {
   EXPECT_EQ(red[0], std::make_pair(f.left, f.bottom));
   EXPECT_EQ(red[1], std::make_pair(215, f.top));
   EXPECT_EQ(red[2], std::make_pair(f.right, f.bottom - (f.bottom - f.top) / 2));
-  EXPECT_EQ(p.texts, (std::vector<std::string>{"error per bin", "30.00", "-10.00"}));
+  // The value axis: a label at each multiple of 10, the step that gives
+  // at most one every 30 pixels of the frame's 190.
+  EXPECT_EQ(p.texts, (std::vector<std::string>{"error per bin", "-10", "0", "10", "20", "30"}));
+}
+
+// A chart with a bin axis: its frame leaves room below for the ticks, their
+// labels and the axis's title; the bins are ticked at a power of two.
+TEST(Chart, ABinAxisTicksThePointsAndNamesTheAxis) {
+  std::vector<long double> error(128, 0);
+  error[37] = -4096;
+  Chart chart{"error per bin", {{PenColor::kBlue, 2, error}}, "bin"};
+  Points p;
+  DrawChart(chart, 560, 220, p);
+  const ChartFrame f = ChartFrameOf(560, 220, true);
+  EXPECT_EQ(f.bottom, 220 - 36);
+  EXPECT_EQ(ChartFrameOf(560, 220).bottom, 220 - 10) << "no axis: the frame as before";
+  EXPECT_EQ(p.texts,
+            (std::vector<std::string>{"error per bin", "-4000", "-3000", "-2000", "-1000", "0", "0",
+                                      "16", "32", "48", "64", "80", "96", "112", "bin"}));
+  // The tick of bin 64 hangs under the frame at its point.
+  const int x64 = f.left + 64 * (f.right - f.left) / 127;
+  const auto tick = std::find(p.lines.begin(), p.lines.end(),
+                              std::make_pair(PenColor::kBlack, std::make_pair(x64, f.bottom + 4)));
+  EXPECT_NE(tick, p.lines.end());
+}
+
+TEST(Chart, TicksAtOneTwoOrFiveTimesAPowerOfTen) {
+  const struct {
+    ChartRange range;
+    int pixels;
+    std::vector<long double> values;
+    int decimals;
+  } cases[] = {
+      {{-10, 30}, 190, {-10, 0, 10, 20, 30}, 0},
+      {{0, 4194304}, 150, {0, 1e6L, 2e6L, 3e6L, 4e6L}, 0},
+      {{-0.5L, 0.3L}, 120, {-0.4L, -0.2L, 0, 0.2L}, 1},
+      {{-1, 1}, 60, {-1, 0, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    const ValueTicks t = ValueTicksOf(c.range, c.pixels);
+    ASSERT_EQ(t.values.size(), c.values.size()) << c.range.low << ".." << c.range.high;
+    for (std::size_t i = 0; i < t.values.size(); ++i)
+      EXPECT_NEAR(t.values[i], c.values[i], 1e-12L) << c.range.low << ".." << c.range.high;
+    EXPECT_EQ(t.decimals, c.decimals);
+  }
+  EXPECT_EQ(PointTicksOf(128, 480), (std::vector<int>{0, 16, 32, 48, 64, 80, 96, 112}));
+  EXPECT_EQ(PointTicksOf(128, 100), (std::vector<int>{0, 64}));
+  EXPECT_EQ(PointTicksOf(3, 480), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(PointTicksOf(0, 480).empty());
 }
 
 TEST(Chart, TheRangeHoldsZeroAndNothingWidensToOneEachWay) {

@@ -134,7 +134,9 @@ TEST(SweepHistory, ThePageOpensWithTheNewlyFailingFramesAndDrawsTheHistory) {
   const std::string page = ReadFile(dir / "report/report.html");
   const auto newly = page.find("<h2>Newly failing since build 417</h2>");
   ASSERT_NE(newly, std::string::npos);
-  EXPECT_LT(newly, page.find("<h2>SQNR and max error per frame</h2>")) << "it opens the page";
+  EXPECT_LT(page.find("<table id=\"tally\">"), newly) << "after the tally, which opens the page";
+  EXPECT_LT(newly, page.find("<h2>Failing frames by diagnosis</h2>"));
+  EXPECT_LT(newly, page.find("<h2>Max error per frame</h2>"));
   EXPECT_EQ(std::regex_search(page, std::regex("<table id=\"newly-failing\">")), true);
   std::size_t rows = 0;
   const std::string table = page.substr(newly, page.find("</table>", newly) - newly);
@@ -149,8 +151,9 @@ TEST(SweepHistory, ThePageOpensWithTheNewlyFailingFramesAndDrawsTheHistory) {
        "--user-data-dir=" + dir / "chromium", "--dump-dom", "file://" + dir / "report/report.html"},
       "", dir.path(), {"HOME=" + dir.path()}, 60);
   ASSERT_EQ(r.status, 0) << r.err;
-  // The history's chart, the per-frame one and one for each failing frame.
-  EXPECT_NE(r.out.find("data-charts=\"74\" data-charts-drawn=\"74\""), std::string::npos)
+  // The history's chart, the two per frame and the first frame's of the
+  // 72 failing by one bit.
+  EXPECT_NE(r.out.find("data-charts=\"4\" data-charts-drawn=\"4\""), std::string::npos)
       << r.out.substr(0, 1500);
 }
 

@@ -87,12 +87,19 @@ TEST(SweepReportNames, EachFrameIsOneLineInTheSummaryAndOnStandardOutput) {
   NamesRun run;
   ASSERT_EQ(run.result.status, 1) << run.result.err;
   const auto summary = Lines(ReadFile(run.dir / "out/summary.txt"));
-  // The title, a line per frame, the totals, the port's line.
-  ASSERT_EQ(summary.size(), 1 + std::size(kNames) + 2) << ReadFile(run.dir / "out/summary.txt");
+  // The title, a line per frame, the totals, the port's line, the suite's
+  // line and the one diagnosis with the first names.
+  ASSERT_EQ(summary.size(), 1 + std::size(kNames) + 4) << ReadFile(run.dir / "out/summary.txt");
   EXPECT_TRUE(summary[0].ends_with(" on " + run.written_port + " at 19200 baud")) << summary[0];
-  EXPECT_EQ(summary[summary.size() - 2],
+  EXPECT_EQ(summary[summary.size() - 4],
             "totals: 13 frames, 0 passed, 13 failed, 0 no answer, 0 out of range, 0 skipped");
-  EXPECT_EQ(summary.back(), "port " + run.written_port + ": 13 frames");
+  EXPECT_EQ(summary[summary.size() - 3], "port " + run.written_port + ": 13 frames");
+  EXPECT_EQ(summary[summary.size() - 2],
+            "suite odd: 13 frames, 0 passed, 13 failed, 0 no answer, 0 out of range, 0 skipped");
+  EXPECT_TRUE(summary.back().starts_with(
+      "diagnosis FAIL  13 frames  flip-bit: bit 12 of bin 37's imaginary word  ("))
+      << summary.back();
+  EXPECT_TRUE(summary.back().ends_with(" and 5 more)")) << summary.back();
   const auto out = Lines(run.result.out);
   ASSERT_EQ(out.size(), std::size(kNames) + 2) << run.result.out;  // and "report: out"
   for (const OddName& n : kNames) {
