@@ -11,7 +11,7 @@
 namespace brunsvoll::campaign {
 namespace {
 
-std::vector<std::uint8_t> CorrectAnswer(const FrameBytes& frame) {
+std::vector<std::uint8_t> SoundBoardsAnswer(const FrameBytes& frame) {
   std::array<std::uint32_t, 128> words{};
   for (std::size_t n = 0; n < 128; ++n)
     for (std::size_t b = 0; b < 4; ++b) words[n] = words[n] << 8 | frame[9 + 4 * n + b];
@@ -32,7 +32,7 @@ FrameResult Judged(const std::string& name, Spoil spoil, std::size_t index, std:
     return r;
   }
   const FrameBytes frame = *FrameByName(name);
-  std::vector<std::uint8_t> answer = CorrectAnswer(frame);
+  std::vector<std::uint8_t> answer = SoundBoardsAnswer(frame);
   switch (spoil) {
     case Spoil::kFlip37:
       answer[8 * 37 + 4 + 2] ^= 0x10;  // bit 12 of bin 37's imaginary word
