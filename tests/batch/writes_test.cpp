@@ -96,6 +96,7 @@ TEST(BatchWrites, SaveRefusesWhatIsNoRegularFileWithoutBlocking) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
   ASSERT_EQ(symlink("fifo", (dir / "link to fifo").c_str()), 0);
+  dir.MakeDevice("full", TempDir::Device::kFull);
   const struct {
     const char* name;
     std::string file;
@@ -103,7 +104,7 @@ TEST(BatchWrites, SaveRefusesWhatIsNoRegularFileWithoutBlocking) {
       {"a FIFO without a reader", "fifo"},
       {"a link to a FIFO", "link to fifo"},
       {"a folder", "folder"},
-      {"a device that takes nothing", "/dev/full"},
+      {"a device that takes nothing", "full"},
       {"a name in a missing folder", "missing/plot.png"},
   };
   for (const auto& c : cases) {
@@ -113,7 +114,7 @@ TEST(BatchWrites, SaveRefusesWhatIsNoRegularFileWithoutBlocking) {
     EXPECT_EQ(r.err, "batch: line 1: cannot write " + c.file + "\n") << c.name;
   }
   EXPECT_TRUE(IsFifo(dir / "fifo"));
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "folder", "link to fifo"}));
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"fifo", "folder", "full", "link to fifo"}));
 }
 
 TEST(BatchWrites, SaveReplacesAFileWholeOrLeavesItAsItWas) {

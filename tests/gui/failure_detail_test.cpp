@@ -142,7 +142,7 @@ TEST_F(FailureDetail, ConnectSaysWhyThePortDidNotOpen) {
            "adduser $USER " +
            group_name + "\", then log in again)"},
       {"the later steps keep their plain messages",
-       "/dev/null",
+       dir.MakeDevice("null", TempDir::Device::kNull),
        {},
        {},
        "GetCommState() failed",

@@ -100,7 +100,7 @@ TEST_F(FileControls, DisplayBinaryOfAFileThatCannotBeReadListsNothing) {
        "No such file or directory"},
       {"a folder", dir.path(), "Is a directory"},
       {"a FIFO", dir / "fifo", "Not a regular file (a FIFO, a device or a socket is never opened)"},
-      {"a device", "/dev/zero",
+      {"a device", dir.MakeDevice("zero", TempDir::Device::kZero),
        "Not a regular file (a FIFO, a device or a socket is never opened)"},
       {"a file another opener holds", held,
        "Device or resource busy: the file is in use (another program, or this one, holds it)"},

@@ -125,7 +125,8 @@ TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
       {"a folder", dir.path(), "Failure to open COM port"},
       {"a plain file is no terminal", dir.Write("plain", "x"), "GetCommState() failed"},
       {"a FIFO is no terminal", fifo, "GetCommState() failed"},
-      {"a device that is no terminal", "/dev/null", "GetCommState() failed"},
+      {"a device that is no terminal", dir.MakeDevice("null", TempDir::Device::kNull),
+       "GetCommState() failed"},
   };
   for (const auto& n : names) {
     dialogs.calls.clear();
@@ -141,7 +142,8 @@ TEST_F(SerialWindow, EachFailedStepShowsItsMessageAndEnablesNothing) {
 TEST_F(SerialWindow, ASecondConnectKeepsTheOpenPortOrReplacesItWithOneThatIsUp) {
   ConnectToBoard();
   const Line* first = &form().Port().line();
-  for (const std::string& name : {std::string("COM8"), std::string("/dev/null")}) {
+  for (const std::string& name :
+       {std::string("COM8"), dir.MakeDevice("null", TempDir::Device::kNull)}) {
     dialogs.calls.clear();
     ConnectTo(name);
     ASSERT_EQ(dialogs.calls.size(), 1u) << name;
@@ -259,7 +261,7 @@ TEST_F(SerialWindow, SendBinaryOfAFileThatCannotBeOpenedSendsNothing) {
   tx_buf.fill(0x77);
   form().SetStatus("before");
   for (const std::string& path :
-       {dir / "missing.bin", dir.path(), fifo, std::string("/dev/zero")}) {
+       {dir / "missing.bin", dir.path(), fifo, dir.MakeDevice("zero", TempDir::Device::kZero)}) {
     dialogs.calls.clear();
     form().Edit3->setText(QString::fromStdString(path));
     Press(form().Button9);

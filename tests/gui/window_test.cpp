@@ -177,7 +177,8 @@ TEST_F(Window, ConvertToBinReportsInTheStatusLineAndMessageBoxes) {
   } failures[] = {
       {"a missing script", dir / "missing.asm", dir / "x.bin",
        "File does not exist\n\rPlease check file name"},
-      {"a script that is no regular file", "/dev/zero", dir / "x.bin", "FileOpen error"},
+      {"a script that is no regular file", dir.MakeDevice("zero.asm", TempDir::Device::kZero),
+       dir / "x.bin", "FileOpen error"},
       {"a binary file in a missing folder", dir / "s.asm", dir / "no folder/x.bin",
        "FileCreate error"},
   };

@@ -154,7 +154,7 @@ TEST_F(Conversion, MissingScriptTouchesNoBinaryFile) {
 
 TEST_F(Conversion, ScriptsThatAreNotRegularFilesFailToOpenWithoutBlocking) {
   ASSERT_EQ(mkfifo((dir / "fifo.asm").c_str(), 0600), 0);
-  for (const std::string& script : {dir / "fifo.asm", std::string("/dev/zero")}) {
+  for (const std::string& script : {dir / "fifo.asm", dir.MakeDevice("zero.asm", TempDir::Device::kZero)}) {
     EXPECT_EQ(Convert(script, dir / "x.bin").outcome, ConvertOutcome::kOpenFailed) << script;
     EXPECT_FALSE(Exists(dir / "x.bin"));
   }
@@ -165,7 +165,8 @@ TEST_F(Conversion, BinaryNamesThatCannotBeCreatedLeaveTheScriptFree) {
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
   ASSERT_EQ(mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
   for (const std::string& bin :
-       {dir / "no such folder/s.bin", dir / "folder", dir / "fifo.bin", std::string("/dev/null")}) {
+       {dir / "no such folder/s.bin", dir / "folder", dir / "fifo.bin",
+        dir.MakeDevice("null.bin", TempDir::Device::kNull)}) {
     EXPECT_EQ(Convert(script, bin).outcome, ConvertOutcome::kCreateFailed) << bin;
     EXPECT_EQ(tx_len, 77);
   }

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +32,15 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   const std::string path = *this / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::string TempDir::MakeDevice(const std::string& name, Device device) const {
+  // The numbers of the memory devices null (1, 3), zero (1, 5) and full (1, 7).
+  const unsigned minor = device == Device::kNull ? 3 : device == Device::kZero ? 5 : 7;
+  const std::string path = *this / name;
+  if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, minor)) != 0)
+    throw std::runtime_error("cannot make the device " + path + ": " + std::strerror(errno));
   return path;
 }
 

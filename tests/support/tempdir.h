@@ -19,6 +19,13 @@ class TempDir {
   // Writes `bytes` to the file `name` in the folder and returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const;
 
+  // Makes the character device `name` in the folder with the numbers of one
+  // of the machine's harmless devices and returns its path, so that a test
+  // meets a device without opening the machine's own nodes. Throws when the
+  // node cannot be made.
+  enum class Device { kNull, kZero, kFull };
+  std::string MakeDevice(const std::string& name, Device device) const;
+
  private:
   std::string path_;
 };

@@ -198,8 +198,8 @@ TEST(Sweep, UsageAndSuitesThatCannotBeReadExitTwo) {
     bool usage;  // a usage error: its reason, then where the options are told
   } cases[] = {
       {{}, "no --port given", true},
-      {{"--port", "/dev/null", "--report", "out"}, "no SUITE given", true},
-      {{"--port", "/dev/null", "impulses"}, "no --report DIR given", true},
+      {{"--port", "p", "--report", "out"}, "no SUITE given", true},
+      {{"--port", "p", "impulses"}, "no --report DIR given", true},
       {{"--port"}, "--port needs a value", true},
       {{"--port", "p", "--baud", "fast", "impulses", "--report", "o"},
        "--baud needs a rate from 50 to 4000000, not fast",
@@ -209,10 +209,10 @@ TEST(Sweep, UsageAndSuitesThatCannotBeReadExitTwo) {
        true},
       {{"--frobnicate"}, "unknown option --frobnicate", true},
       {{"--replay", "r", "--port", "p"}, "--replay takes no ports and no suites", true},
-      {{"--port", "/dev/null", "impulse", "--report", "o"},
+      {{"--port", "p", "impulse", "--report", "o"},
        "no built-in suite is called impulse",
        false},
-      {{"--port", "/dev/null", "missing.suite", "--report", "o"},
+      {{"--port", "p", "missing.suite", "--report", "o"},
        "cannot read the suite file",
        false},
       {{"--replay", "nothing"}, "cannot read nothing/frames/index.txt", false},
