@@ -53,6 +53,15 @@ setup() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# Tests run three to a core, at most six more than the cores: most of them
+# wait on ports, boards paced at the line rate, processes and windows, so
+# that one to a core leaves the processor idle more than half the time.
+test_jobs() {
+  local cores
+  cores=$(jobs)
+  echo $((cores * 3 < cores + 6 ? cores * 3 : cores + 6))
+}
+
 # The project's own builds treat warnings as errors (a user's build does not)
 # and link with lld.
 build() {  # build DIR [cmake options...]
@@ -95,7 +104,7 @@ timed() {  # timed LABEL COMMAND...: runs the command and notes its time
 run_tests() {  # run_tests BUILD_DIR
   local log summary status=0
   log=$(mktemp)
-  ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --no-tests=error 2>&1 | tee "$log" ||
+  ctest --test-dir "$1" -j "$(test_jobs)" --output-on-failure --no-tests=error 2>&1 | tee "$log" ||
     status=$?
   summary=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -1)
   rm -f "$log"
