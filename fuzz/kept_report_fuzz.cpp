@@ -31,19 +31,21 @@
 
 #include "campaign/replay.h"
 #include "fuzz/check.h"
+#include "fuzz/files.h"
 
 namespace {
 
 using brunsvoll::campaign::FrameResult;
 
-constexpr char kSeparator[] = "\xFF\xFE";
-const char* const kFiles[] = {"a.sent", "a.answer", "b.sent", "b.answer"};
-enum Kind { kNone, kRegular, kFolder, kFifo };
+using brunsvoll::fuzz::File;
+using brunsvoll::fuzz::Kind;
+using brunsvoll::fuzz::kNone;
+using brunsvoll::fuzz::kRegular;
+using brunsvoll::fuzz::Make;
+using brunsvoll::fuzz::Parts;
+using brunsvoll::fuzz::WriteFile;
 
-struct Kept {
-  Kind kind;
-  std::string bytes;
-};
+const char* const kFiles[] = {"a.sent", "a.answer", "b.sent", "b.answer"};
 
 std::string g_folder;
 
@@ -69,33 +71,6 @@ FUZZ_HARNESS const std::string& Folder() {
     std::atexit(RemoveFolder);
   }
   return g_folder;
-}
-
-FUZZ_HARNESS void WriteFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  FUZZ_CHECK(
-      fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-      path);
-  ::close(fd);
-}
-
-FUZZ_HARNESS void Make(const std::string& path, const Kept& k) {
-  ::unlink(path.c_str());
-  ::rmdir(path.c_str());
-  if (k.kind == kRegular) WriteFile(path, k.bytes);
-  if (k.kind == kFolder) FUZZ_CHECK(::mkdir(path.c_str(), 0700) == 0, path);
-  if (k.kind == kFifo) FUZZ_CHECK(::mkfifo(path.c_str(), 0600) == 0, path);
-}
-
-FUZZ_HARNESS std::vector<std::string> Parts(const std::string& data) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; parts.size() < 4 && (at = data.find(kSeparator, start)) != data.npos;
-       start = at + 2)
-    parts.push_back(data.substr(start, at - start));
-  parts.push_back(data.substr(start));
-  parts.resize(5);
-  return parts;
 }
 
 // The second reading of an escaped field.
@@ -148,12 +123,11 @@ FUZZ_HARNESS std::optional<Entry> Line(const std::string& line) {
 }
 
 // What the second reading says of a kept file: "" when it is read.
-FUZZ_HARNESS std::string Problem(const std::map<std::string, Kept>& kept, const std::string& file,
+FUZZ_HARNESS std::string Problem(const std::map<std::string, File>& kept, const std::string& file,
                                  bool sent) {
   const auto k = kept.find(file);
-  if (k == kept.end() || k->second.kind == kNone) return "No such file or directory";
-  if (k->second.kind == kFolder) return "it is a folder, not a regular file";
-  if (k->second.kind == kFifo) return "it is a FIFO, not a regular file";
+  if (k == kept.end()) return brunsvoll::fuzz::KindProblem(kNone);
+  if (k->second.kind != kRegular) return brunsvoll::fuzz::KindProblem(k->second.kind);
   const std::size_t n = k->second.bytes.size();
   if (sent && n != 521) return "it holds " + std::to_string(n) + " bytes, not one frame of 521";
   if (!sent && n > 1024)
@@ -173,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> parts =
       Parts(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   const std::string& dir = Folder();
-  std::map<std::string, Kept> kept;
+  std::map<std::string, File> kept;
   for (int i = 0; i < 4; ++i) {
     kept[kFiles[i]] = {static_cast<Kind>(data[0] >> (2 * i) & 3), parts[i + 1]};
     Make(dir + "/frames/" + kFiles[i], kept[kFiles[i]]);

@@ -39,20 +39,21 @@
 #include "campaign/outputs.h"
 #include "campaign/text.h"
 #include "fuzz/check.h"
+#include "fuzz/files.h"
 
 namespace {
 
 using brunsvoll::campaign::FrameResult;
 using brunsvoll::campaign::Verdict;
 
-constexpr char kSeparator[] = "\xFF\xFE";
-const char* const kFiles[] = {"a.in.hex", "a.out.hex", "b.in.hex", "b.out.hex"};
-enum Kind { kNone, kRegular, kFolder, kFifo };
+using brunsvoll::fuzz::File;
+using brunsvoll::fuzz::Kind;
+using brunsvoll::fuzz::kNone;
+using brunsvoll::fuzz::Make;
+using brunsvoll::fuzz::Parts;
+using brunsvoll::fuzz::WriteFile;
 
-struct File {
-  Kind kind;
-  std::string bytes;
-};
+const char* const kFiles[] = {"a.in.hex", "a.out.hex", "b.in.hex", "b.out.hex"};
 
 std::string g_folder;
 
@@ -74,33 +75,6 @@ FUZZ_HARNESS const std::string& Folder() {
     std::atexit(RemoveFolder);
   }
   return g_folder;
-}
-
-FUZZ_HARNESS void WriteFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  FUZZ_CHECK(
-      fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-      path);
-  ::close(fd);
-}
-
-FUZZ_HARNESS void Make(const std::string& path, const File& f) {
-  ::unlink(path.c_str());
-  ::rmdir(path.c_str());
-  if (f.kind == kRegular) WriteFile(path, f.bytes);
-  if (f.kind == kFolder) FUZZ_CHECK(::mkdir(path.c_str(), 0700) == 0, path);
-  if (f.kind == kFifo) FUZZ_CHECK(::mkfifo(path.c_str(), 0600) == 0, path);
-}
-
-FUZZ_HARNESS std::vector<std::string> Parts(const std::string& data) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at; parts.size() < 4 && (at = data.find(kSeparator, start)) != data.npos;
-       start = at + 2)
-    parts.push_back(data.substr(start, at - start));
-  parts.push_back(data.substr(start));
-  parts.resize(5);
-  return parts;
 }
 
 FUZZ_HARNESS std::vector<std::string> SplitLines(const std::string& text) {
@@ -185,10 +159,7 @@ FUZZ_HARNESS std::string Values(const std::string& bytes, std::size_t digits, st
 FUZZ_HARNESS std::string KindProblem(const std::map<std::string, File>& files,
                                      const std::string& name) {
   const auto f = files.find(name);
-  if (f == files.end() || f->second.kind == kNone) return "No such file or directory";
-  if (f->second.kind == kFolder) return "it is a folder, not a regular file";
-  if (f->second.kind == kFifo) return "it is a FIFO, not a regular file";
-  return "";
+  return brunsvoll::fuzz::KindProblem(f == files.end() ? kNone : f->second.kind);
 }
 
 struct Results : brunsvoll::campaign::ResultSink {
