@@ -175,8 +175,10 @@ TEST_P(SweepReplayTampered, IsAnErrorNamingTheKeptFileWithoutWaitingOrReadingItW
   TempDir dir;
   ASSERT_EQ(KeptReport(dir, "out").status, 1);
   GetParam().make(dir);
-  // A replay that waits or reads without bound is ended here, with status -1.
-  const auto r = Sweep(dir, {"--replay", "out"}, 30);
+  // A replay that waits or reads without bound is ended here, with status
+  // -1. Reading the million entries of an index takes up to half a minute
+  // under the sanitizers on a loaded machine, so the bound is well beyond.
+  const auto r = Sweep(dir, {"--replay", "out"}, 120);
   EXPECT_EQ(r.status, 2) << r.out.substr(0, 2000);
   EXPECT_NE(r.err.find("brunsvoll-sweep: " + GetParam().error + "\n"), std::string::npos) << r.err;
 }
