@@ -33,16 +33,6 @@
 namespace brunsvoll::testing {
 namespace {
 
-// The frames a board transformed, from its report lines.
-int Transformed(const TempDir& board_dir) {
-  const std::string err = ReadFile(board_dir / "err");
-  int n = 0;
-  for (auto at = err.find("transformed a frame"); at != std::string::npos;
-       at = err.find("transformed a frame", at + 1))
-    ++n;
-  return n;
-}
-
 class CampaignWindowTest : public Workbench {
  protected:
   // Runs the menu item with the dialog answered by `choice`.

@@ -86,6 +86,15 @@ int OpenBoardLine(const std::string& port, bool nonblocking) {
   return fd;
 }
 
+int Transformed(const TempDir& board_dir) {
+  const std::string err = ReadFile(board_dir / "err");
+  int n = 0;
+  for (auto at = err.find("transformed a frame"); at != std::string::npos;
+       at = err.find("transformed a frame", at + 1))
+    ++n;
+  return n;
+}
+
 std::string ReadFor(int fd, std::size_t want, std::chrono::milliseconds time) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + time;

@@ -36,6 +36,10 @@ class BoardProcess {
   int status_ = -1;
 };
 
+// How many frames the board whose folder is `board_dir` has transformed,
+// from its report lines (its standard error, kept in board_dir/err).
+int Transformed(const TempDir& board_dir);
+
 // Opens a port the board serves, raw (no echo, no line editing), as a
 // program on the other end of its line would; `nonblocking` for writes that
 // must never wait on a board that has stopped reading. -1 on failure.

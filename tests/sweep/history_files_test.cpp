@@ -14,11 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ProcessResult SweepIn(const TempDir& dir, std::vector<std::string> args, int seconds = 60) {
-  args.insert(args.begin(), BRUNSVOLL_SWEEP);
-  return RunProcess(args, "", dir.path(), {"SQLITE_TMPDIR=" + dir.path()}, seconds);
-}
-
 std::vector<std::string> PythonReads(const std::string& db) {
   const ProcessResult r = RunProcess({"/usr/bin/python3", READ_HISTORY, db}, "", "/");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -39,8 +34,8 @@ void Python(const std::string& code, const std::string& db) {
 }
 
 // One run of `suite` into dir/nightly.db through a board of its own.
-ProcessResult Night(const TempDir& dir, const std::string& label,
-                    const std::string& suite = "constant") {
+ProcessResult OneRun(const TempDir& dir, const std::string& label,
+                     const std::string& suite = "constant") {
   TempDir board_dir;
   BoardProcess board(board_dir, {"--no-link", "--fast"});
   return SweepIn(dir, {"--port", board.Port(), suite, "--report", "report-" + label, "--history",
@@ -87,7 +82,7 @@ struct BadFile {
   const char* reason;
 };
 
-void MadeByANight(const TempDir& dir) { ASSERT_EQ(Night(dir, "first").status, 0); }
+void MadeByANight(const TempDir& dir) { ASSERT_EQ(OneRun(dir, "first").status, 0); }
 
 const BadFile kBadFiles[] = {
     {"not SQLite", [](const TempDir& d) { d.Write("nightly.db", "build 418 was fine\n"); },
@@ -152,7 +147,7 @@ TEST(SweepHistoryFiles, AFileThatIsNoHistoryIsRefusedBeforeAnythingIsSentAndLeft
 
 TEST(SweepHistoryFiles, ARunKilledHalfWayLeavesNoHalfRunAndAStoppedOneIsNeverComparedWith) {
   TempDir dir, board_dir;
-  ASSERT_EQ(Night(dir, "first").status, 0);
+  ASSERT_EQ(OneRun(dir, "first").status, 0);
   // At 115200 baud a frame takes 89 ms: the run is still going when it ends.
   BoardProcess board(board_dir, {"--no-link", "--baud", "115200"});
   const std::vector<std::string> args = {"--port",    board.Port(),  "--baud",   "115200",
@@ -182,7 +177,7 @@ TEST(SweepHistoryFiles, ARunKilledHalfWayLeavesNoHalfRunAndAStoppedOneIsNeverCom
   const ProcessResult list = SweepIn(dir, {"--history", "nightly.db", "--list"});
   EXPECT_NE(list.out.find("  (stopped: never compared with)\n"), std::string::npos) << list.out;
   // The next run is compared with the last run that finished.
-  ASSERT_EQ(Night(dir, "next").status, 0);
+  ASSERT_EQ(OneRun(dir, "next").status, 0);
   EXPECT_NE(ReadFile(dir / "report-next/summary.txt").find("since the last run (first, "),
             std::string::npos);
 }
@@ -197,7 +192,7 @@ TEST(SweepHistoryFiles, ADiskThatFillsWhileTheRunIsRecordedFailsItAndTheHistoryS
                  "", dir.path())
           .status != 0)
     GTEST_SKIP() << "no mount namespace here (unshare -m)";
-  ASSERT_EQ(Night(dir, "first").status, 0);
+  ASSERT_EQ(OneRun(dir, "first").status, 0);
   const std::string before = ReadFile(dir / "nightly.db");
   BoardProcess board(board_dir, {"--no-link", "--fast"});
   // The history on the small disk, the disk then filled but for 48 KiB:

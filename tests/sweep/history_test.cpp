@@ -13,12 +13,6 @@
 namespace brunsvoll::testing {
 namespace {
 
-// The sweep with SQLite's temporary files in the test's folder.
-ProcessResult SweepIn(const TempDir& dir, std::vector<std::string> args, int seconds = 60) {
-  args.insert(args.begin(), BRUNSVOLL_SWEEP);
-  return RunProcess(args, "", dir.path(), {"SQLITE_TMPDIR=" + dir.path()}, seconds);
-}
-
 // One night: `suites` through a --fast board with `faults` into the history.
 ProcessResult Night(const TempDir& dir, const std::string& label,
                     std::vector<std::string> faults = {}, const std::string& report = "") {
@@ -52,10 +46,6 @@ std::vector<std::string> SinceColumns(const TempDir& dir, const std::string& rep
 }
 
 // How often `line` stands in `lines`.
-std::size_t Count(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
 std::string SummaryOf(const TempDir& dir, const std::string& report) {
   return ReadFile(dir / (report + "/summary.txt"));
 }

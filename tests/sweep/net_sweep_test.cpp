@@ -9,35 +9,19 @@
 #include <sstream>
 #include <thread>
 
-#include "board_process.h"
 #include "campaign/plan.h"
-#include "run_process.h"
 #include "ser2net.h"
 #include "strangers_terminal.h"
-#include "tempdir.h"
+#include "sweep_process.h"
 
 namespace brunsvoll::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-ProcessResult Sweep(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), BRUNSVOLL_SWEEP);
-  return RunProcess(args, "", dir.path(), {}, 90);
-}
-
-std::string Totals(const std::string& summary) {
-  std::smatch m;
-  return std::regex_search(summary, m, std::regex("totals: [^\n]*")) ? m.str() : "";
-}
-
-int Transformed(const TempDir& board_dir) {
-  const std::string err = ReadFile(board_dir / "err");
-  int n = 0;
-  for (auto at = err.find("transformed a frame"); at != std::string::npos;
-       at = err.find("transformed a frame", at + 1))
-    ++n;
-  return n;
+// A campaign over a network: the connections' time-outs given time.
+ProcessResult SweepOverNet(const TempDir& dir, std::vector<std::string> args) {
+  return Sweep(dir, std::move(args), 90);
 }
 
 // Waits until the board has transformed `frames` frames (or ten seconds
@@ -62,8 +46,8 @@ TEST_F(NetSweep, ACampaignRunsOverEachKindOfPortMixedWithALocalOne) {
       c(dc, {"--no-link", "--fast"});
   Ser2net server(dir, {{true, a.Port()}, {false, b.Port()}});
   ASSERT_TRUE(server.Listening()) << server.Output();
-  const auto r = Sweep(dir, {"--port", server.Name(0), "--port", server.Name(1), "--port", c.Port(),
-                             "impulses", "constant", "edges", "--report", "out"});
+  const auto r = SweepOverNet(dir, {"--port", server.Name(0), "--port", server.Name(1), "--port",
+                                    c.Port(), "impulses", "constant", "edges", "--report", "out"});
   EXPECT_EQ(r.status, 0) << r.err << "(frames out of range do not fail the run)";
   const std::string summary = ReadFile(dir / "out/summary.txt");
   EXPECT_EQ(Totals(summary),
@@ -96,7 +80,7 @@ TEST_F(NetSweep, FramesFullOfFFBytesPassBitExact) {
   BoardProcess a(da, {"--no-link", "--fast"});
   Ser2net server(dir, {{true, a.Port()}});
   ASSERT_TRUE(server.Listening()) << server.Output();
-  const auto r = Sweep(dir, {"--port", server.Name(0), "constant", "--report", "out"});
+  const auto r = SweepOverNet(dir, {"--port", server.Name(0), "constant", "--report", "out"});
   EXPECT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_EQ(Totals(ReadFile(dir / "out/summary.txt")),
             "totals: 7 frames, 7 passed, 0 failed, 0 no answer, 0 out of range, 0 skipped");
@@ -111,15 +95,16 @@ TEST_F(NetSweep, TheRateSetThroughRfc2217ReachesTheBoardsLine) {
   BoardProcess b(db, {"--no-link", "--fast", "--baud", "115200"});
   Ser2net server(dir, {{true, a.Port(), "19200n81"}, {false, b.Port(), "19200n81"}});
   ASSERT_TRUE(server.Listening()) << server.Output();
-  const auto at_19200 = Sweep(dir, {"--port", server.Name(0), "constant", "--report", "slow"});
+  const auto at_19200 =
+      SweepOverNet(dir, {"--port", server.Name(0), "constant", "--report", "slow"});
   EXPECT_EQ(at_19200.status, 1);
   EXPECT_EQ(Transformed(da), 0);
-  const auto fast =
-      Sweep(dir, {"--port", server.Name(0), "--baud", "115200", "constant", "--report", "fast"});
+  const auto fast = SweepOverNet(
+      dir, {"--port", server.Name(0), "--baud", "115200", "constant", "--report", "fast"});
   EXPECT_EQ(fast.status, 0) << fast.err << fast.out;
   EXPECT_EQ(Transformed(da), 7);
-  const auto raw =
-      Sweep(dir, {"--port", server.Name(1), "--baud", "115200", "constant", "--report", "raw"});
+  const auto raw = SweepOverNet(
+      dir, {"--port", server.Name(1), "--baud", "115200", "constant", "--report", "raw"});
   EXPECT_EQ(raw.status, 1);
   EXPECT_EQ(Transformed(db), 0) << "a raw port cannot set the rate";
 }
@@ -134,8 +119,8 @@ TEST_F(NetSweep, AServerStoppedMidRunIsNoAnswerThereWhileTheOthersGoOn) {
   ASSERT_TRUE(server_a.Listening() && server_b.Listening());
   ProcessResult r;
   std::thread run([&] {
-    r = Sweep(dir, {"--port", server_a.Name(), "--port", server_b.Name(), "constant", "--report",
-                    "out", "--reopen", "1"});
+    r = SweepOverNet(dir, {"--port", server_a.Name(), "--port", server_b.Name(), "constant",
+                           "--report", "out", "--reopen", "1"});
   });
   EXPECT_TRUE(WaitForFrames(db, 1));
   server_b.Stop();
@@ -164,7 +149,7 @@ TEST_F(NetSweep, AServerThatComesBackIsReopenedAndTheRunGoesOnThere) {
   ASSERT_TRUE(server.Listening());
   ProcessResult r;
   std::thread run([&] {
-    r = Sweep(dir, {"--port", server.Name(), "constant", "--report", "out"});
+    r = SweepOverNet(dir, {"--port", server.Name(), "constant", "--report", "out"});
   });
   EXPECT_TRUE(WaitForFrames(da, 2));
   server.Stop();
@@ -207,12 +192,12 @@ TEST_F(NetSweep, TheManualsConfigurationForOneBoardServesItOnBothPorts) {
   ASSERT_TRUE(server.Listening()) << config << server.Output();
   const std::string rfc2217 = "rfc2217://127.0.0.1:" + std::to_string(server.Port(0));
   const std::string raw = "socket://127.0.0.1:" + std::to_string(server.Port(1));
-  const auto r = Sweep(dir, {"--port", rfc2217, "constant", "--report", "a"});
+  const auto r = SweepOverNet(dir, {"--port", rfc2217, "constant", "--report", "a"});
   EXPECT_EQ(r.status, 0) << r.err << r.out;
   // The server lets the device go a moment after the connection closed.
   ProcessResult second;
   for (int i = 0; i < 20; ++i) {
-    second = Sweep(dir, {"--port", raw, "constant", "--report", "b"});
+    second = SweepOverNet(dir, {"--port", raw, "constant", "--report", "b"});
     if (second.status == 0) break;
     std::this_thread::sleep_for(200ms);
   }
@@ -222,14 +207,14 @@ TEST_F(NetSweep, TheManualsConfigurationForOneBoardServesItOnBothPorts) {
 
 TEST_F(NetSweep, NobodyListeningIsARunThatCannotBeMade) {
   const std::string name = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  const auto r = Sweep(dir, {"--port", name, "constant", "--report", "out"});
+  const auto r = SweepOverNet(dir, {"--port", name, "constant", "--report", "out"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("brunsvoll-sweep: cannot open the port " + name +
                        ": Failure to connect to the serial server: " + name.substr(10) +
                        ": Connection refused"),
             std::string::npos)
       << r.err;
-  const auto bad = Sweep(dir, {"--port", "rfc2217://lab-pi", "constant", "--report", "out"});
+  const auto bad = SweepOverNet(dir, {"--port", "rfc2217://lab-pi", "constant", "--report", "out"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("Not a network port name: rfc2217://lab-pi names no port number"),
             std::string::npos)
@@ -245,7 +230,7 @@ TEST(LocalSweep, APortThatVanishesAndComesBackIsReopened) {
   auto a = std::make_unique<BoardProcess>(da, std::vector<std::string>{"--link", link});
   ASSERT_FALSE(a->Port().empty());
   ProcessResult r;
-  std::thread run([&] { r = Sweep(dir, {"--port", link, "constant", "--report", "out"}); });
+  std::thread run([&] { r = SweepOverNet(dir, {"--port", link, "constant", "--report", "out"}); });
   EXPECT_TRUE(WaitForFrames(da, 2));
   a->Stop();
   std::this_thread::sleep_for(800ms);
@@ -265,7 +250,7 @@ TEST(LocalSweep, AStrangersTerminalIsRefusedNamingItsProgram) {
   TempDir dir;
   StrangersTerminal shell;
   ASSERT_TRUE(shell.Ready());
-  const auto r = Sweep(dir, {"--port", shell.name(), "constant", "--report", "out"});
+  const auto r = SweepOverNet(dir, {"--port", shell.name(), "constant", "--report", "out"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(
       r.err.find("brunsvoll-sweep: cannot open the port " + shell.name() +

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,9 +20,6 @@
 
 namespace brunsvoll::testing {
 namespace {
-
-const std::vector<std::string> kBuiltInSuites = {"impulses", "harmonics", "constant", "edges",
-                                                 "random:20:7"};
 
 // Exports `suites` into dir/v; the stems of vectors.txt's frames.
 std::vector<std::string> Export(const TempDir& dir, const std::vector<std::string>& suites) {
@@ -185,14 +181,10 @@ const std::string kInput = "v/" + kStem + ".in.hex";
 const std::string kVectors = "v/vectors.txt";
 const std::string kCannotOutput = "cannot read the simulation's output " + kOutput + ": ";
 
-void Replace(const TempDir& d, const std::string& file,
-             const std::function<int(const char*)>& make) {
+void ReplaceOrMake(const TempDir& d, const std::string& file,
+                   const std::function<int(const char*)>& make) {
   ::unlink((d / file).c_str());
   ASSERT_EQ(make((d / file).c_str()), 0) << file << ": " << std::strerror(errno);
-}
-
-void Resize(const TempDir& d, const std::string& file, off_t size) {
-  ASSERT_EQ(truncate((d / file).c_str(), size), 0) << file;
 }
 
 std::string WithLine(const TempDir& d, const std::string& file, std::size_t number,
@@ -206,17 +198,21 @@ std::string WithLine(const TempDir& d, const std::string& file, std::size_t numb
 
 const Hostile kHostile[] = {
     {"an output that is a FIFO",
-     [](const TempDir& d) { Replace(d, kOutput, [](const char* p) { return mkfifo(p, 0600); }); },
+     [](const TempDir& d) {
+       ReplaceOrMake(d, kOutput, [](const char* p) { return mkfifo(p, 0600); });
+     },
      kCannotOutput + "it is a FIFO, not a regular file"},
     {"an output that links to a zero device",
      [](const TempDir& d) {
-       // The test's own node, as /dev/zero: it reads zeros for ever.
-       ASSERT_EQ(mknod((d / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
-       Replace(d, kOutput, [&](const char* p) { return symlink((d / "zero").c_str(), p); });
+       // The test's own zero device: it reads zeros for ever.
+       d.MakeDevice("zero", TempDir::Device::kZero);
+       ReplaceOrMake(d, kOutput, [&](const char* p) { return symlink((d / "zero").c_str(), p); });
      },
      kCannotOutput + "it is a character device, not a regular file"},
     {"an output that is a folder",
-     [](const TempDir& d) { Replace(d, kOutput, [](const char* p) { return mkdir(p, 0700); }); },
+     [](const TempDir& d) {
+       ReplaceOrMake(d, kOutput, [](const char* p) { return mkdir(p, 0700); });
+     },
      kCannotOutput + "it is a folder, not a regular file"},
     {"a sparse output of 4 GiB", [](const TempDir& d) { Resize(d, kOutput, off_t{4} << 30); },
      kCannotOutput + "it holds 4294967296 bytes, more than the 256 values of an answer"},
@@ -238,14 +234,18 @@ const Hostile kHostile[] = {
      [](const TempDir& d) { d.Write(kOutput, std::string("\x01\xff\0\x80", 4)); },
      kCannotOutput + "line 1 is \"\\x01\\xff\\x00\\x80\", not a value of 1 to 5 hex digits"},
     {"words that are a FIFO",
-     [](const TempDir& d) { Replace(d, kInput, [](const char* p) { return mkfifo(p, 0600); }); },
+     [](const TempDir& d) {
+       ReplaceOrMake(d, kInput, [](const char* p) { return mkfifo(p, 0600); });
+     },
      "cannot read the frame's words " + kInput + ": it is a FIFO, not a regular file"},
     {"words that are missing", [](const TempDir& d) { ::unlink((d / kInput).c_str()); },
      "cannot read the frame's words " + kInput + ": No such file or directory"},
     {"127 words", [](const TempDir& d) { Resize(d, kInput, 9 * 127); },
      "cannot read the frame's words " + kInput + ": it holds 127 words, not the 128 of a frame"},
     {"vectors that are a FIFO",
-     [](const TempDir& d) { Replace(d, kVectors, [](const char* p) { return mkfifo(p, 0600); }); },
+     [](const TempDir& d) {
+       ReplaceOrMake(d, kVectors, [](const char* p) { return mkfifo(p, 0600); });
+     },
      "cannot read " + kVectors + ": it is a FIFO, not a regular file"},
     {"vectors that are missing", [](const TempDir& d) { ::unlink((d / kVectors).c_str()); },
      "cannot read " + kVectors + ": No such file or directory"},

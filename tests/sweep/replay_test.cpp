@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,10 +114,6 @@ void Replace(const TempDir& d, const std::string& file,
   ASSERT_EQ(make((d / file).c_str()), 0) << file << ": " << std::strerror(errno);
 }
 
-void Resize(const TempDir& d, const std::string& file, off_t size) {
-  ASSERT_EQ(truncate((d / file).c_str(), size), 0) << file;
-}
-
 const Tampering kTamperings[] = {
     {"a sparse answer of 4 GiB", [](const TempDir& d) { Resize(d, kAnswer, off_t{4} << 30); },
      "cannot read the kept frame " + kAnswer +
@@ -130,8 +125,8 @@ const Tampering kTamperings[] = {
          "answer"},
     {"an answer that links to a zero device",
      [](const TempDir& d) {
-       // The test's own node, as /dev/zero: it reads zeros for ever.
-       ASSERT_EQ(mknod((d / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+       // The test's own zero device: it reads zeros for ever.
+       d.MakeDevice("zero", TempDir::Device::kZero);
        Replace(d, kAnswer, [&](const char* p) { return symlink((d / "zero").c_str(), p); });
      },
      "cannot read the kept frame " + kAnswer + ": it is a character device, not a regular file"},

@@ -70,10 +70,6 @@ struct NamesRun {
   }
 };
 
-std::size_t Count(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
 TEST(SweepReportNames, JunitParsesWhateverBytesTheNamesHold) {
   NamesRun run;
   EXPECT_EQ(run.result.status, 1) << run.result.err;
@@ -164,8 +160,7 @@ const NotAFile kNotFiles[] = {
      "a character device", S_IFCHR},
     {"summary.txt",
      [](const TempDir& d, const std::string& p) {
-       return mknod((d / "null").c_str(), S_IFCHR | 0600, makedev(1, 3)) ||
-              symlink((d / "null").c_str(), p.c_str());
+       return symlink(d.MakeDevice("null", TempDir::Device::kNull).c_str(), p.c_str());
      },
      "a character device", S_IFLNK},
 };

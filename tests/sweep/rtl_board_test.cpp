@@ -11,9 +11,6 @@
 namespace brunsvoll::testing {
 namespace {
 
-const std::vector<std::string> kBuiltInSuites = {"impulses", "harmonics", "constant", "edges",
-                                                 "random:20:7"};
-
 struct Row {
   std::string frame, port, verdict, bit_exact;
 };

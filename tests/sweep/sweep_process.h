@@ -3,10 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,12 +25,32 @@ inline ProcessResult Sweep(const TempDir& dir, std::vector<std::string> args, in
   return RunProcess(args, "", dir.path(), {}, seconds);
 }
 
+// The same with SQLite's temporary files in the test's folder.
+inline ProcessResult SweepIn(const TempDir& dir, std::vector<std::string> args, int seconds = 60) {
+  args.insert(args.begin(), BRUNSVOLL_SWEEP);
+  return RunProcess(args, "", dir.path(), {"SQLITE_TMPDIR=" + dir.path()}, seconds);
+}
+
+// The built-in suites, each frame once: 357 frames.
+inline const std::vector<std::string> kBuiltInSuites = {"impulses", "harmonics", "constant",
+                                                        "edges", "random:20:7"};
+
+// Makes the file `file` of the folder `size` bytes long.
+inline void Resize(const TempDir& d, const std::string& file, off_t size) {
+  ASSERT_EQ(truncate((d / file).c_str(), size), 0) << file;
+}
+
 // The lines of a text, split at line feeds (a last line without one counts).
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// How many of the lines are `line`.
+inline std::size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
 // The summary's frame lines: between its title and its totals.
@@ -38,16 +60,6 @@ inline std::vector<std::string> FrameLines(const std::string& summary) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (lines[i].starts_with("totals: ")) return {lines.begin(), lines.begin() + i};
   return lines;
-}
-
-// The frames the board transformed, from its report lines.
-inline int Transformed(const TempDir& board_dir) {
-  const std::string err = ReadFile(board_dir / "err");
-  int n = 0;
-  for (auto at = err.find("transformed a frame"); at != std::string::npos;
-       at = err.find("transformed a frame", at + 1))
-    ++n;
-  return n;
 }
 
 // The summary's totals line, or "".
